@@ -4,11 +4,11 @@
 
 #include <cstdlib>
 
-#include "core/ui/main_controller.hpp"
-#include "core/ui/qt_prompter.hpp"
 #include "http/request_object.hpp"
 #include "platform/paths.hpp"
 #include "platform/termination_signals.hpp"
+#include "ui/main_controller.hpp"
+#include "ui/qt_prompter.hpp"
 
 int main(int argc, char** argv) {
     vx::http::http_global_init();  // before any worker thread exists

@@ -22,11 +22,11 @@
 #include <vector>
 
 #include "bench/bench_results.hpp"
-#include "info/json_document.hpp"
+#include "json/json_document.hpp"
 
 namespace {
 
-using vx::info::JsonDocument;
+using vx::json::JsonDocument;
 
 const char* const fields[] = {
     "['info']['version']",      "['urls'][0]['upload_time']",  "['info']['author']",

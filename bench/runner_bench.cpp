@@ -9,7 +9,7 @@
 // one JSON object per figure to it (see bench/run).
 #include "bench/bench_results.hpp"
 #include "core/shell_runner.hpp"
-#include "core/text.hpp"
+#include "text/text.hpp"
 
 #include <fcntl.h>
 #include <spawn.h>

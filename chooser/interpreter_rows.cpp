@@ -1,6 +1,6 @@
 #include "chooser/interpreter_rows.hpp"
 
-#include "core/text.hpp"
+#include "text/text.hpp"
 
 namespace vx::chooser {
 

@@ -3,19 +3,10 @@
 // any thread: the window implementation carries it out on the GUI thread, in
 // the order the calls were made, and drops it when the window is gone.
 #include <string>
-#include <vector>
 
 namespace vx::core {
 
 enum class StatusPane { message = 0, system = 1, mirror = 2, interpreter = 3 };
-
-// One entry of the package list: the name shown and the version kept in the
-// hidden column.
-struct PackageItem {
-    std::string name;
-    std::string version;
-    bool operator==(const PackageItem&) const = default;
-};
 
 enum class InstallMark { not_installed, installed };
 
@@ -32,7 +23,6 @@ public:
     virtual void unlock_interface() = 0;
     virtual void show_environment_error(const std::string& message) = 0;
 
-    virtual void show_packages(const std::vector<PackageItem>& items) = 0;
     // Empties the search box and the filter box.
     virtual void clear_search_boxes() = 0;
 

@@ -1,7 +1,7 @@
 #include "core/private_profile.hpp"
 
-#include "core/text.hpp"
 #include "platform/files.hpp"
+#include "text/text.hpp"
 
 #include <vector>
 

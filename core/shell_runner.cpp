@@ -1,8 +1,8 @@
 #include "core/shell_runner.hpp"
 
 #include "core/output_collector.hpp"
-#include "core/text.hpp"
 #include "platform/child_process.hpp"
+#include "text/text.hpp"
 
 #include <filesystem>
 #include <memory>

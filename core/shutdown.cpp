@@ -1,8 +1,8 @@
 #include "core/shutdown.hpp"
 
-#include "core/text.hpp"
 #include "platform/child_process.hpp"
 #include "platform/process_table.hpp"
+#include "text/text.hpp"
 
 #include <algorithm>
 

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/text.hpp"
 #include "fuzz/fuzz_input.hpp"
 #include "http/cookies.hpp"
+#include "text/text.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace vx::http;

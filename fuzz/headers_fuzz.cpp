@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
-#include "core/text.hpp"
 #include "fuzz/fuzz_input.hpp"
 #include "http/headers.hpp"
 #include "http/methods.hpp"
+#include "text/text.hpp"
 
 namespace {
 

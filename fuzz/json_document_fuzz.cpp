@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "fuzz/fuzz_input.hpp"
-#include "info/json_document.hpp"
+#include "json/json_document.hpp"
 
 namespace {
 
-using vx::info::JsonDocument;
+using vx::json::JsonDocument;
 
 // Paths the package lookup reads, and last one that needs the engine's own
 // methods; the input's path goes first. (Each read costs an engine evaluation
@@ -104,9 +104,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     paths.insert(paths.end(), std::begin(fixed_paths), std::end(fixed_paths));
 
     JsonDocument tree;
-    vx::info::ScriptError error;
+    vx::json::ScriptError error;
     const bool parsed = tree.parse_data(text, &error);
-    VX_FUZZ_CHECK(parsed || error.Number == vx::info::ScriptError::not_json ||
+    VX_FUZZ_CHECK(parsed || error.Number == vx::json::ScriptError::not_json ||
                   tree.get_text("", true) == "null");
     if (!parsed) {
         for (const std::string& path : paths) {

@@ -14,12 +14,12 @@
 #include <string_view>
 
 #include "fuzz/fuzz_input.hpp"
-#include "info/json_tree.hpp"
-#include "info/json_tree_reads.hpp"
+#include "json/json_tree.hpp"
+#include "json/json_tree_reads.hpp"
 
 namespace {
 
-using namespace vx::info;
+using namespace vx::json;
 
 constexpr std::string_view fixed_paths[] = {
     "da",

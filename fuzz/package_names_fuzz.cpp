@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/text.hpp"
 #include "fuzz/fuzz_input.hpp"
 #include "packages/package_names.hpp"
+#include "text/text.hpp"
 
 namespace {
 

@@ -4,10 +4,10 @@
 //   input: the output of "python -m pip list"
 #include <string>
 
-#include "core/text.hpp"
 #include "fuzz/fuzz_input.hpp"
 #include "packages/package_report.hpp"
 #include "tests/packages/literal_package_report.hpp"
+#include "text/text.hpp"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/private_profile.hpp"
-#include "core/text.hpp"
 #include "fuzz/fuzz_input.hpp"
+#include "text/text.hpp"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/text.hpp"
 #include "fuzz/fuzz_input.hpp"
+#include "text/text.hpp"
 
 namespace {
 

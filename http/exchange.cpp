@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/text.hpp"
+#include "text/text.hpp"
 
 namespace vx::http {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "core/text.hpp"
 #include "http/methods.hpp"
+#include "text/text.hpp"
 
 namespace vx::http {
 namespace {

@@ -2,11 +2,11 @@
 
 #include <optional>
 
-#include "core/text.hpp"
 #include "http/base64.hpp"
 #include "http/cookies.hpp"
 #include "http/exchange.hpp"
 #include "http/headers.hpp"
+#include "text/text.hpp"
 
 namespace vx::http {
 namespace {

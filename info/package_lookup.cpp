@@ -1,9 +1,9 @@
 #include "info/package_lookup.hpp"
 
-#include "core/text.hpp"
 #include "http/http_request.hpp"
-#include "info/json_document.hpp"
+#include "json/json_document.hpp"
 #include "packages/package_names.hpp"
+#include "text/text.hpp"
 
 #include <mutex>
 
@@ -40,7 +40,7 @@ std::string lookup_address(const std::string& host, const std::string& name) {
 }
 
 PackageRecord read_package_record(const std::string& reply_text) {
-    JsonDocument document;
+    json::JsonDocument document;
     PackageRecord record;
     // The reply is data from the network: it is parsed as JSON, never run.
     if (!document.parse_data(reply_text)) {

@@ -1,9 +1,9 @@
 #include "packages/package_actions.hpp"
 
-#include "core/text.hpp"
 #include "packages/operation_messages.hpp"
 #include "packages/package_list.hpp"
 #include "packages/package_names.hpp"
+#include "text/text.hpp"
 
 #include <mutex>
 
@@ -38,7 +38,7 @@ std::optional<std::string> refusal_of(const PackageChoice& choice, bool needs_ve
     return std::nullopt;
 }
 
-void install_package(core::Context& context, const PackageChoice& choice) {
+void install_package(Context& context, const PackageChoice& choice) {
     std::lock_guard operation(context.state.operation_lock);
     core::MainView& view = context.view;
     const std::string& action = choice.action_word;
@@ -67,7 +67,7 @@ void install_package(core::Context& context, const PackageChoice& choice) {
     load_installed_packages(context);
 }
 
-void uninstall_package(core::Context& context, const PackageChoice& choice) {
+void uninstall_package(Context& context, const PackageChoice& choice) {
     std::lock_guard operation(context.state.operation_lock);
     core::MainView& view = context.view;
     view.set_status(core::StatusPane::message, " 开始 卸载 " + choice.name + " 包 ...");

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "core/context.hpp"
+#include "packages/context.hpp"
 
 namespace vx::packages {
 
@@ -28,7 +28,7 @@ std::string uninstall_prompt(const std::string& name, const std::string& install
 std::optional<std::string> refusal_of(const PackageChoice& choice, bool needs_version);
 
 // The workers: hold the operation lock for their whole run.
-void install_package(core::Context& context, const PackageChoice& choice);
-void uninstall_package(core::Context& context, const PackageChoice& choice);
+void install_package(Context& context, const PackageChoice& choice);
+void uninstall_package(Context& context, const PackageChoice& choice);
 
 }  // namespace vx::packages

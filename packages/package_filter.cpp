@@ -1,6 +1,6 @@
 #include "packages/package_filter.hpp"
 
-#include "core/text.hpp"
+#include "text/text.hpp"
 
 namespace vx::packages {
 

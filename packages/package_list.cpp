@@ -6,15 +6,15 @@ namespace vx::packages {
 namespace {
 
 // Replaces installed_lines and the list's entries with what the report holds.
-void publish_report(core::Context& context, std::string& last_output) {
+void publish_report(Context& context, std::string& last_output) {
     PackageReport report = fill_package_list(last_output);
     context.state.set_installed_lines(std::move(report.installed_lines));
-    context.view.show_packages(report.items);
+    context.list.show_packages(report.items);
 }
 
 }  // namespace
 
-void show_installed_packages(core::Context& context, std::string last_output) {
+void show_installed_packages(Context& context, std::string last_output) {
     context.pump.pump_wait(100);
     publish_report(context, last_output);
     context.pump.pump_wait(200);
@@ -22,7 +22,7 @@ void show_installed_packages(core::Context& context, std::string last_output) {
     context.view.unlock_interface();
 }
 
-void load_installed_packages(core::Context& context) {
+void load_installed_packages(Context& context) {
     std::string last_output = context.runner.run("python -m pip list", context.state.py_dir).output;
     context.pump.pump_wait(100);
     publish_report(context, last_output);

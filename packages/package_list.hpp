@@ -5,15 +5,15 @@
 // interface.
 #include <string>
 
-#include "core/context.hpp"
+#include "packages/context.hpp"
 
 namespace vx::packages {
 
 // Parses a complete "python -m pip list" output into installed_lines and the
 // list, then unlocks. Runs no command.
-void show_installed_packages(core::Context& context, std::string last_output);
+void show_installed_packages(Context& context, std::string last_output);
 
 // Runs "python -m pip list" in py_dir and refills the list, then unlocks.
-void load_installed_packages(core::Context& context);
+void load_installed_packages(Context& context);
 
 }  // namespace vx::packages

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "core/text.hpp"
+#include "text/text.hpp"
 
 namespace vx::packages {
 namespace {

@@ -13,12 +13,15 @@
 #include <string_view>
 #include <vector>
 
-#include "core/main_view.hpp"
-
 namespace vx::packages {
 
-// One entry of the package list: column 0 and the hidden column 1.
-using PackageItem = core::PackageItem;
+// One entry of the package list: the name in column 0 and the version kept in
+// the hidden column 1.
+struct PackageItem {
+    std::string name;
+    std::string version;
+    bool operator==(const PackageItem&) const = default;
+};
 
 // What a load of the package list produces besides the reduced report.
 struct PackageReport {

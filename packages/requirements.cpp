@@ -10,7 +10,7 @@
 namespace vx::packages {
 namespace {
 
-std::optional<std::string> ask_for_file(core::Context& context, core::Prompter& prompter,
+std::optional<std::string> ask_for_file(Context& context, core::Prompter& prompter,
                                         core::FileDialogSettings::Kind kind, const char* title) {
     core::FileDialogSettings settings;
     settings.kind = kind;
@@ -28,8 +28,7 @@ struct ChangingRun {
 };
 
 // Import and batch uninstall: lock, run, report, reload.
-void run_changing_command(core::Context& context, core::Prompter& prompter,
-                          const ChangingRun& run) {
+void run_changing_command(Context& context, core::Prompter& prompter, const ChangingRun& run) {
     const auto path =
         ask_for_file(context, prompter, core::FileDialogSettings::Kind::open, run.title);
     if (!path) {
@@ -53,7 +52,7 @@ void run_changing_command(core::Context& context, core::Prompter& prompter,
 
 }  // namespace
 
-void export_requirements(core::Context& context, core::Prompter& prompter) {
+void export_requirements(Context& context, core::Prompter& prompter) {
     const auto path =
         ask_for_file(context, prompter, core::FileDialogSettings::Kind::save, "导出 requirements");
     if (!path) {
@@ -84,14 +83,14 @@ void export_requirements(core::Context& context, core::Prompter& prompter) {
     view.show_failure(failure_headline(what), result.output);
 }
 
-void import_requirements(core::Context& context, core::Prompter& prompter) {
+void import_requirements(Context& context, core::Prompter& prompter) {
     run_changing_command(context, prompter,
                          {"导入 requirements", " [pip] 正在导入 [安装] requirements ...",
                           " [pip] 导入 [安装] requirements 完成 , 重新 加载 已安装包 ...",
                           "[pip] 导入 [安装] requirements", import_command});
 }
 
-void batch_uninstall(core::Context& context, core::Prompter& prompter) {
+void batch_uninstall(Context& context, core::Prompter& prompter) {
     run_changing_command(context, prompter,
                          {"选择 requirements 批量卸载.", " [Pip] 正在批量 [卸载] requirements ...",
                           " [Pip] 批量 [卸载] requirements 完成 , 重新 加载 已安装包 ...",

@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "chooser/ui/chooser_window.hpp"
 #include "tests/support/package_index.hpp"
 #include "tests/support/program_fixture.hpp"
+#include "ui/chooser_window.hpp"
 
 namespace {
 

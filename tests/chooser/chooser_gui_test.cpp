@@ -6,9 +6,9 @@
 #include <QTest>
 #include <QTreeWidget>
 
-#include "chooser/ui/chooser_window.hpp"
 #include "core/config_file.hpp"
 #include "tests/support/program_fixture.hpp"
+#include "ui/chooser_window.hpp"
 
 namespace vx::test {
 namespace {
@@ -35,12 +35,12 @@ std::string search_path(const TempDir& base, const std::vector<std::string>& fol
     return path + tools.string();
 }
 
-chooser::ChooserWindow* open_chooser(ProgramFixture& program) {
+ui::ChooserWindow* open_chooser(ProgramFixture& program) {
     program.find<QPushButton>("选择")->click();
     return program.controller().chooser_window();
 }
 
-std::vector<std::string> rows_of(chooser::ChooserWindow* chooser) {
+std::vector<std::string> rows_of(ui::ChooserWindow* chooser) {
     std::vector<std::string> rows;
     auto* list = chooser->findChild<QTreeWidget*>("列表框");
     for (int row = 0; row < list->topLevelItemCount(); ++row) {
@@ -49,7 +49,7 @@ std::vector<std::string> rows_of(chooser::ChooserWindow* chooser) {
     return rows;
 }
 
-void choose_row(chooser::ChooserWindow* chooser, int row) {
+void choose_row(ui::ChooserWindow* chooser, int row) {
     auto* list = chooser->findChild<QTreeWidget*>("列表框");
     list->setCurrentItem(list->topLevelItem(row));
     chooser->findChild<QPushButton*>("选择1")->click();

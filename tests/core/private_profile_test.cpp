@@ -1,6 +1,6 @@
 #include "core/private_profile.hpp"
 #include "core/config_file.hpp"
-#include "core/text.hpp"
+#include "text/text.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

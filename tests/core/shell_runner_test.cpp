@@ -1,10 +1,10 @@
 #include "core/shell_runner.hpp"
 
 #include "core/output_collector.hpp"
-#include "core/text.hpp"
 #include "platform/process_table.hpp"
 #include "tests/support/child_pattern.hpp"
 #include "tests/support/temp_dir.hpp"
+#include "text/text.hpp"
 
 #include <fcntl.h>
 #include <sys/resource.h>

@@ -1,9 +1,9 @@
 #include "core/shutdown.hpp"
 
 #include "core/shell_runner.hpp"
-#include "core/text.hpp"
 #include "platform/process_table.hpp"
 #include "tests/support/temp_dir.hpp"
+#include "text/text.hpp"
 
 #include <signal.h>
 #include <spawn.h>

@@ -2,11 +2,11 @@
 // Python directory check, a second copy, and the interface routines.
 #include <gtest/gtest.h>
 
-#include "core/env_check.hpp"
 #include "core/startup.hpp"
-#include "core/ui/mask_widget.hpp"
+#include "packages/env_check.hpp"
 #include "platform/single_instance.hpp"
 #include "tests/support/program_fixture.hpp"
+#include "ui/mask_widget.hpp"
 
 namespace vx::test {
 namespace {

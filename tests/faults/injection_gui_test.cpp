@@ -15,11 +15,11 @@
 #include <sstream>
 
 #include "core/config_file.hpp"
-#include "core/text.hpp"
 #include "packages/operation_messages.hpp"
 #include "tests/faults/fault_checks.hpp"
 #include "tests/support/package_index.hpp"
 #include "tests/support/program_fixture.hpp"
+#include "text/text.hpp"
 
 namespace vx::test {
 namespace {

@@ -7,10 +7,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "chooser/ui/chooser_window.hpp"
 #include "core/config_file.hpp"
 #include "tests/support/package_index.hpp"
 #include "tests/support/program_fixture.hpp"
+#include "ui/chooser_window.hpp"
 
 namespace vx::test {
 namespace {

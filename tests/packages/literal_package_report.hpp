@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/text.hpp"
 #include "packages/package_report.hpp"
+#include "text/text.hpp"
 
 namespace vx::packages::literal {
 

@@ -5,8 +5,8 @@
 #include <ostream>
 #include <random>
 
-#include "core/text.hpp"
 #include "tests/packages/literal_package_report.hpp"
+#include "text/text.hpp"
 
 namespace vx::packages {
 

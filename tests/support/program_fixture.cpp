@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QThread>
 
-#include "core/ui/mask_widget.hpp"
+#include "ui/mask_widget.hpp"
 
 namespace vx::test {
 

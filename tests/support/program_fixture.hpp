@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "core/ui/main_controller.hpp"
 #include "tests/support/fake_prompter.hpp"
 #include "tests/support/python_env.hpp"
 #include "tests/support/temp_dir.hpp"
+#include "ui/main_controller.hpp"
 
 namespace vx::test {
 
