@@ -17,6 +17,7 @@
 #include "core/config_file.hpp"
 #include "tests/faults/fault_checks.hpp"
 #include "tests/support/program_fixture.hpp"
+#include "tests/support/user_actions.hpp"
 
 namespace vx::test {
 namespace {
@@ -25,16 +26,6 @@ namespace fs = std::filesystem;
 using namespace std::string_literals;
 
 const std::string mirror_address = "https://127.0.0.1:9/simple/";
-
-void choose(ProgramFixture& program, const char* entry) {
-    for (QAction* action : program.window().popup_menu()->actions()) {
-        if (action->text() == QString::fromUtf8(entry)) {
-            action->trigger();
-            return;
-        }
-    }
-    FAIL() << "no menu entry " << entry;
-}
 
 // The lines of a text without those of the program's own keys, which it may
 // write: the rest must stay exactly as it was.
@@ -103,7 +94,7 @@ TEST(ConfigFaultsGui, a_writable_config_ini_with_odd_content_keeps_every_other_b
         EXPECT_EQ(config.read_config_value("r1"), program->run_dir_str() + "/Py/bin/") << row.name;
         EXPECT_EQ(config.read_config_value("sel"), "1") << row.name;
 
-        choose(*program, "阿里源");
+        ASSERT_TRUE(choose(*program, "阿里源"));
         EXPECT_EQ(config.read_config_value("n0"), "[当前]阿里源") << row.name;
         EXPECT_EQ(config.read_config_value("y0"), mirror_address) << row.name;
         EXPECT_EQ(program->status(2), "pip [当前]阿里源") << row.name;
@@ -150,7 +141,7 @@ TEST(ConfigFaultsGui, a_config_ini_that_cannot_be_written_is_never_touched) {
         ASSERT_TRUE(program->unlocked()) << row.name << ": " << program->text_of("err");
         EXPECT_FALSE(program->listed_names().empty()) << row.name;
 
-        choose(*program, "阿里源");
+        ASSERT_TRUE(choose(*program, "阿里源"));
         struct stat after {};
         ASSERT_EQ(stat(path.c_str(), &after), 0);
         EXPECT_EQ(after.st_ino, before.st_ino) << row.name;
@@ -218,12 +209,12 @@ TEST(ConfigFaultsGui, a_full_disk_keeps_config_ini_and_an_existing_requirements_
     disk.fill();
     const ChildWatch watch;
 
-    choose(program, "阿里源");
+    ASSERT_TRUE(choose(program, "阿里源"));
     EXPECT_EQ(read_file(program.config_path()), config_before);
 
     for (const fs::path& target : {requirements, run / "new.txt"}) {
         program.prompter().file_answers.push_back(target.string());
-        choose(program, "导 出");
+        ASSERT_TRUE(choose(program, "导 出"));
         EXPECT_EQ(program.status(0), " [失败] [Pip] 导出 requirements 失败 ...") << target;
         EXPECT_TRUE(program.unlocked()) << target;
     }

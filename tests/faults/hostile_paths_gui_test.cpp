@@ -9,8 +9,10 @@
 
 #include "core/config_file.hpp"
 #include "tests/faults/fault_checks.hpp"
+#include "tests/support/index_suite.hpp"
 #include "tests/support/package_index.hpp"
 #include "tests/support/program_fixture.hpp"
+#include "tests/support/user_actions.hpp"
 
 namespace vx::test {
 namespace {
@@ -21,57 +23,28 @@ namespace fs = std::filesystem;
 const std::string hostile_name =
     "sp ace 'single' \"double\" $HOME $(touch vxcanary) `touch vxcanary` ;& 包 é";
 
-class HostilePathsGui : public ::testing::Test {
+class HostilePathsGui : public IndexSuite<> {
 protected:
     static void SetUpTestSuite() {
         adopt_orphans();
-        index_ = new PackageIndex();
-    }
-    static void TearDownTestSuite() {
-        delete index_;
-        index_ = nullptr;
-    }
-
-    static bool listed(ProgramFixture& program, const std::string& name) {
-        const auto names = program.listed_names();
-        return std::find(names.begin(), names.end(), name) != names.end();
-    }
-
-    static void wait_for_reload(ProgramFixture& program) {
-        ASSERT_TRUE(wait_until([&] {
-            return program.status(0) == " 重新 加载 [已安装] 包 完成 OK ..." && program.unlocked();
-        })) << program.status(0);
+        IndexSuite::SetUpTestSuite();
     }
 
     static void install_and_uninstall(ProgramFixture& program, PythonEnv& py) {
-        program.find<QLineEdit>("n")->setText("vxdemo");
-        program.find<QPushButton>("ss")->click();
-        ASSERT_TRUE(wait_until([&] { return program.visible("mn") && program.unlocked(); }));
+        ASSERT_TRUE(search(program, "vxdemo"));
         ASSERT_EQ(program.text_of("var"), "2.0");
-        program.prompter().confirm_answers.push_back(true);
-        program.find<QPushButton>("安装")->click();
-        wait_for_reload(program);
-        EXPECT_TRUE(listed(program, "vxdemo"));
+        confirm_and_press(program, "安装");
+        ASSERT_TRUE(wait_for_reload(program)) << program.status(0);
+        EXPECT_TRUE(program.listed("vxdemo"));
         EXPECT_EQ(py.installed_version("vxdemo"), "2.0");
 
-        auto* list = program.find<QTreeWidget>("列表框");
-        const auto rows = list->findItems("vxdemo", Qt::MatchExactly, 0);
-        ASSERT_EQ(rows.size(), 1);
-        list->scrollToItem(rows.front());
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                          list->visualItemRect(rows.front()).center());
-        ASSERT_TRUE(wait_until([&] { return program.visible("mn") && program.unlocked(); }));
-        program.prompter().confirm_answers.push_back(true);
-        program.find<QPushButton>("卸载")->click();
-        wait_for_reload(program);
-        EXPECT_FALSE(listed(program, "vxdemo"));
+        ASSERT_TRUE(click_listed(program, "vxdemo"));
+        confirm_and_press(program, "卸载");
+        ASSERT_TRUE(wait_for_reload(program)) << program.status(0);
+        EXPECT_FALSE(program.listed("vxdemo"));
         EXPECT_FALSE(py.installed_version("vxdemo"));
     }
-
-    static PackageIndex* index_;
 };
-
-PackageIndex* HostilePathsGui::index_ = nullptr;
 
 TEST_F(HostilePathsGui, the_program_works_in_folders_with_shell_characters_in_their_names) {
     struct Row {
@@ -87,13 +60,13 @@ TEST_F(HostilePathsGui, the_program_works_in_folders_with_shell_characters_in_th
         // one: run folder, runtime folder, HOME and pip's folders.
         ScopedEnv tmpdir("TMPDIR", hostile.string());
         std::unique_ptr<PythonEnv> own_py;
-        std::string config = "[com]\ninfo_host=" + index_->host() + "\n";
+        std::string config = "[com]\ninfo_host=" + index().host() + "\n";
         if (row.own_py_folder) {
             own_py = std::make_unique<PythonEnv>(hostile / ("py " + hostile_name));
             config += "sel=2\nr2=" + own_py->bin_dir() + "\n";
         }
         ProgramFixture program(
-            {.with_py = !row.own_py_folder, .config = config, .pip = index_->pip_settings()});
+            {.with_py = !row.own_py_folder, .config = config, .pip = index().pip_settings()});
         PythonEnv& py = own_py ? *own_py : *program.py();
         ASSERT_NE(program.run_dir_str().find(hostile_name), std::string::npos);
 
@@ -104,7 +77,7 @@ TEST_F(HostilePathsGui, the_program_works_in_folders_with_shell_characters_in_th
             "Verdanex - " + (row.own_py_folder ? py.bin_dir() : program.run_dir_str() + "/Py/bin/"))
             << row.name;
         EXPECT_TRUE(program.status(3).starts_with("Python 3.")) << row.name;
-        EXPECT_TRUE(listed(program, "pip")) << row.name;
+        EXPECT_TRUE(program.listed("pip")) << row.name;
 
         install_and_uninstall(program, py);
 

@@ -17,8 +17,10 @@
 #include "core/config_file.hpp"
 #include "packages/operation_messages.hpp"
 #include "tests/faults/fault_checks.hpp"
+#include "tests/support/index_suite.hpp"
 #include "tests/support/package_index.hpp"
 #include "tests/support/program_fixture.hpp"
+#include "tests/support/user_actions.hpp"
 #include "text/text.hpp"
 
 namespace vx::test {
@@ -87,15 +89,11 @@ std::string as_one_word(std::string text) {
     return word;
 }
 
-class InjectionGui : public ::testing::TestWithParam<Hostile> {
+class InjectionGui : public IndexSuite<::testing::TestWithParam<Hostile>> {
 protected:
     static void SetUpTestSuite() {
         adopt_orphans();
-        index_ = new PackageIndex();
-    }
-    static void TearDownTestSuite() {
-        delete index_;
-        index_ = nullptr;
+        IndexSuite::SetUpTestSuite();
     }
 
     // A Py that passes the start-up and environment checks, with the
@@ -110,33 +108,7 @@ protected:
         write_file(py / "bin" / "packages.txt", "pip 23.0.1\n" + listed + " 1.0\n");
         return py / "bin";
     }
-
-    static void choose(ProgramFixture& program, const char* entry) {
-        for (QAction* action : program.window().popup_menu()->actions()) {
-            if (action->text() == QString::fromUtf8(entry)) {
-                action->trigger();
-                return;
-            }
-        }
-        FAIL() << "no menu entry " << entry;
-    }
-
-    static bool wait_for_reload(ProgramFixture& program) {
-        return wait_until([&] {
-            return program.status(0) == " 重新 加载 [已安装] 包 完成 OK ..." && program.unlocked();
-        });
-    }
-
-    static void search(ProgramFixture& program, const std::string& name) {
-        program.find<QLineEdit>("n")->setText(QString::fromStdString(name));
-        program.find<QPushButton>("ss")->click();
-        ASSERT_TRUE(wait_until([&] { return program.visible("mn") && program.unlocked(); }));
-    }
-
-    static PackageIndex* index_;
 };
-
-PackageIndex* InjectionGui::index_ = nullptr;
 
 TEST_P(InjectionGui, no_outside_text_is_ever_run_as_a_command) {
     const Hostile& row = GetParam();
@@ -152,11 +124,11 @@ TEST_P(InjectionGui, no_outside_text_is_ever_run_as_a_command) {
     const std::string mirror = "https://mirror.example/simple/" + as_one_word(value);
     ProgramFixture program(
         {.with_py = false,
-         .config = "[com]\ninfo_host=" + index_->host() + "\nn5=阿里源\ny5=" + mirror + "\n",
-         .pip = index_->pip_settings()});
+         .config = "[com]\ninfo_host=" + index().host() + "\nn5=阿里源\ny5=" + mirror + "\n",
+         .pip = index().pip_settings()});
     const std::string listed = "vxlisted" + as_one_word(value);
     const fs::path bin = make_recording_py(program.run_dir().path(), listed);
-    index_->set_json_info("vxevil", "{\"version\": " + json_quote("1.0" + value) + "}");
+    index().set_json_info("vxevil", "{\"version\": " + json_quote("1.0" + value) + "}");
 
     ASSERT_EQ(program.start(), core::StartupOutcome::ready);
     ASSERT_TRUE(program.wait_until_unlocked()) << program.text_of("err");
@@ -165,7 +137,7 @@ TEST_P(InjectionGui, no_outside_text_is_ever_run_as_a_command) {
     auto& prompter = program.prompter();
 
     // A typed name: no package name, so it never leaves the window.
-    search(program, "vx" + value);
+    ASSERT_TRUE(search(program, "vx" + value));
     EXPECT_EQ(program.text_of("minfo"), "此包不存在, 请重新输入并搜索 ...");
 
     // A name clicked in the list: looked up, then refused by the uninstall.
@@ -185,7 +157,7 @@ TEST_P(InjectionGui, no_outside_text_is_ever_run_as_a_command) {
     EXPECT_EQ(prompter.informations.back(), packages::invalid_name_message);
 
     // A version the index sends, then one typed: refused by the install.
-    search(program, "vxevil");
+    ASSERT_TRUE(search(program, "vxevil"));
     EXPECT_EQ(program.text_of("var"), "1.0" + value);
     program.find<QPushButton>("安装")->click();
     ASSERT_EQ(prompter.informations.size(), 2u);
@@ -201,14 +173,14 @@ TEST_P(InjectionGui, no_outside_text_is_ever_run_as_a_command) {
     fs::create_directories(folder);
     const std::string requirements = (folder / "requirements.txt").string();
     prompter.file_answers.push_back(requirements);
-    choose(program, "导 出");
+    ASSERT_TRUE(choose(program, "导 出"));
     EXPECT_EQ(program.status(0), " [Pip] 导出 requirements 完成 OK ...");
     EXPECT_EQ(read_file(requirements), "vxfake==1.0\n");
     prompter.file_answers.push_back(requirements);
-    choose(program, "导 入");
+    ASSERT_TRUE(choose(program, "导 入"));
     ASSERT_TRUE(wait_for_reload(program));
     prompter.file_answers.push_back(requirements);
-    choose(program, "批量卸载");
+    ASSERT_TRUE(choose(program, "批量卸载"));
     ASSERT_TRUE(wait_for_reload(program));
 
     // The mirror address: refused, or handed to pip as one argument.
@@ -216,7 +188,7 @@ TEST_P(InjectionGui, no_outside_text_is_ever_run_as_a_command) {
     const std::string address = config.read_config_value("y5");
     const std::string config_before = read_file(program.config_path());
     const std::size_t informed = prompter.informations.size();
-    choose(program, "阿里源");
+    ASSERT_TRUE(choose(program, "阿里源"));
     const bool refused = prompter.informations.size() > informed;
     if (refused) {
         EXPECT_TRUE(prompter.informations.back().starts_with("Pip 源地址无效"));

@@ -11,43 +11,35 @@
 
 #include "core/shell_runner.hpp"
 #include "tests/faults/fault_checks.hpp"
+#include "tests/support/index_suite.hpp"
 #include "tests/support/package_index.hpp"
 #include "tests/support/program_fixture.hpp"
+#include "tests/support/user_actions.hpp"
 
 namespace vx::test {
 namespace {
 
-class InterruptionGui : public ::testing::Test {
+class InterruptionGui : public IndexSuite<> {
 protected:
     static void SetUpTestSuite() {
         adopt_orphans();
-        index_ = new PackageIndex();
-    }
-    static void TearDownTestSuite() {
-        delete index_;
-        index_ = nullptr;
+        IndexSuite::SetUpTestSuite();
     }
 
     void SetUp() override {
-        index_->set_faults({});
+        index().set_faults({});
         program_ = std::make_unique<ProgramFixture>(ProgramOptions{
-            .config = "[com]\ninfo_host=" + index_->host() + "\n", .pip = index_->pip_settings()});
+            .config = "[com]\ninfo_host=" + index().host() + "\n", .pip = index().pip_settings()});
         ASSERT_EQ(program_->start(), core::StartupOutcome::ready);
         ASSERT_TRUE(program_->wait_until_unlocked());
         config_before_ = read_file(program_->config_path());
     }
-    void TearDown() override { index_->set_faults({}); }
+    void TearDown() override { index().set_faults({}); }
 
     ProgramFixture& program() { return *program_; }
 
-    void search(const std::string& name) {
-        program().find<QLineEdit>("n")->setText(QString::fromStdString(name));
-        program().find<QPushButton>("ss")->click();
-        ASSERT_TRUE(wait_until([&] { return program().visible("mn") && program().unlocked(); }));
-    }
-
     static bool index_was_asked_for(const std::string& path) {
-        const auto requests = index_->requests();
+        const auto requests = index().requests();
         return std::any_of(requests.begin(), requests.end(), [&](const std::string& line) {
             return line.find(path) != std::string::npos;
         });
@@ -56,8 +48,8 @@ protected:
     // Starts installing vxdemo against an index that answers only after a
     // minute, and waits until pip waits for the download.
     void start_a_slow_install() {
-        search("vxdemo");
-        index_->set_faults({.delay_seconds = 60});
+        ASSERT_TRUE(search(program(), "vxdemo"));
+        index().set_faults({.delay_seconds = 60});
         program().prompter().confirm_answers.push_back(true);
         program().find<QPushButton>("安装")->click();
         ASSERT_TRUE(wait_until([&] {
@@ -68,12 +60,9 @@ protected:
     // pip's own command line; the shell's holds the requirement in quotes.
     static constexpr const char* pip_words = "-m pip install vxdemo==2.0";
 
-    static PackageIndex* index_;
     std::unique_ptr<ProgramFixture> program_;
     std::string config_before_;
 };
-
-PackageIndex* InterruptionGui::index_ = nullptr;
 
 TEST_F(InterruptionGui, a_killed_install_shows_the_failure_reloads_and_leaves_no_pip) {
     struct Row {
@@ -109,12 +98,12 @@ TEST_F(InterruptionGui, a_killed_install_shows_the_failure_reloads_and_leaves_no
         // end by chance, on its next write to the broken pipe.
         EXPECT_TRUE(watch.left_behind().empty()) << row.name << "\n" << watch.describe();
         EXPECT_EQ(read_file(program().config_path()), config_before_) << row.name;
-        index_->set_faults({});
+        index().set_faults({});
         EXPECT_FALSE(program().py()->installed_version("vxdemo")) << row.name;
     }
 
     // The window works on: the same install goes through once the index answers.
-    search("vxdemo");
+    ASSERT_TRUE(search(program(), "vxdemo"));
     program().prompter().confirm_answers.push_back(true);
     program().find<QPushButton>("安装")->click();
     ASSERT_TRUE(wait_until([&] {
@@ -139,7 +128,7 @@ TEST_F(InterruptionGui, closing_the_window_mid_install_ends_pip_and_the_worker) 
 
 TEST_F(InterruptionGui, closing_the_window_mid_lookup_leaves_nothing_behind) {
     const ChildWatch watch;
-    index_->set_faults({.hang = true});
+    index().set_faults({.hang = true});
     program().find<QLineEdit>("n")->setText("vxdemo");
     program().find<QPushButton>("ss")->click();
     ASSERT_TRUE(wait_until([] { return index_was_asked_for("/pypi/web/pypi/vxdemo/json"); }));

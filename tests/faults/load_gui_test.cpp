@@ -12,6 +12,7 @@
 #include "tests/faults/fault_checks.hpp"
 #include "tests/support/package_index.hpp"
 #include "tests/support/program_fixture.hpp"
+#include "tests/support/user_actions.hpp"
 
 namespace vx::test {
 namespace {
@@ -45,59 +46,28 @@ protected:
 
     ProgramFixture& program() { return *program_; }
 
-    void search(const std::string& name) {
-        program().find<QLineEdit>("n")->setText(QString::fromStdString(name));
-        program().find<QPushButton>("ss")->click();
-        ASSERT_TRUE(wait_until([&] {
-            return program().status(0) == " 获取 " + name + " 信息 完成 OK ..." &&
-                   program().unlocked();
-        }));
-    }
-
-    void click_listed(const std::string& name) {
-        auto* list = program().find<QTreeWidget>("列表框");
-        const auto rows = list->findItems(QString::fromStdString(name), Qt::MatchExactly, 0);
-        ASSERT_EQ(rows.size(), 1) << name;
-        list->scrollToItem(rows.front());
-        program().find<QLineEdit>("n")->clear();
-        program().window().hide_info_panel();
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                          list->visualItemRect(rows.front()).center());
-        ASSERT_TRUE(wait_until([&] {
-            return program().visible("mn") && program().text_of("mn") == name &&
-                   program().unlocked();
-        }));
-    }
-
     // Half the lookups typed into the search box, half clicked in the list.
     void look_up(int count) {
         for (int i = 0; i < count; ++i) {
             if (i % 2 == 0) {
-                search("vxdemo");
+                ASSERT_TRUE(search(program(), "vxdemo"));
                 ASSERT_EQ(program().text_of("var"), "2.0");
             } else {
-                click_listed("pip");
+                ASSERT_TRUE(click_listed(program(), "pip"));
             }
         }
     }
 
-    void wait_for_reload() {
-        ASSERT_TRUE(wait_until([&] {
-            return program().status(0) == " 重新 加载 [已安装] 包 完成 OK ..." &&
-                   program().unlocked();
-        }));
-    }
-
     void install_and_uninstall(int count) {
         for (int i = 0; i < count; ++i) {
-            search("vxdemo");
+            ASSERT_TRUE(search(program(), "vxdemo"));
             program().prompter().confirm_answers.push_back(true);
             program().find<QPushButton>("安装")->click();
-            wait_for_reload();
-            click_listed("vxdemo");
+            ASSERT_TRUE(wait_for_reload(program()));
+            ASSERT_TRUE(click_listed(program(), "vxdemo"));
             program().prompter().confirm_answers.push_back(true);
             program().find<QPushButton>("卸载")->click();
-            wait_for_reload();
+            ASSERT_TRUE(wait_for_reload(program()));
         }
         ASSERT_TRUE(program().prompter().failures.empty());
         ASSERT_FALSE(program().py()->installed_version("vxdemo"));

@@ -11,8 +11,10 @@
 
 #include "core/config_file.hpp"
 #include "tests/faults/fault_checks.hpp"
+#include "tests/support/index_suite.hpp"
 #include "tests/support/package_index.hpp"
 #include "tests/support/program_fixture.hpp"
+#include "tests/support/user_actions.hpp"
 
 namespace vx::test {
 namespace {
@@ -30,43 +32,25 @@ int closed_port() {
     return ntohs(address.sin_port);
 }
 
-class LookupFaultsGui : public ::testing::Test {
+class LookupFaultsGui : public IndexSuite<> {
 protected:
     static void SetUpTestSuite() {
         adopt_orphans();
-        index_ = new PackageIndex();
-    }
-    static void TearDownTestSuite() {
-        delete index_;
-        index_ = nullptr;
+        IndexSuite::SetUpTestSuite();
     }
 
     void SetUp() override {
-        index_->set_faults({});
+        index().set_faults({});
         program_ = std::make_unique<ProgramFixture>(
-            ProgramOptions{.config = "[com]\nn0=[当前]豆瓣源\ninfo_host=" + index_->host() + "\n",
-                           .pip = index_->pip_settings()});
+            ProgramOptions{.config = "[com]\nn0=[当前]豆瓣源\ninfo_host=" + index().host() + "\n",
+                           .pip = index().pip_settings()});
         ASSERT_EQ(program_->start(), core::StartupOutcome::ready);
         ASSERT_TRUE(program_->wait_until_unlocked());
         canary_ = program_->run_dir().path() / "canary";
     }
-    void TearDown() override { index_->set_faults({}); }
+    void TearDown() override { index().set_faults({}); }
 
     ProgramFixture& program() { return *program_; }
-
-    // Searches name and waits for the panel; the lookup's own limits (15 s per
-    // phase) end every fault well within the wait.
-    void search(const std::string& name) {
-        program().find<QLineEdit>("n")->setText(QString::fromStdString(name));
-        program().find<QPushButton>("ss")->click();
-        ASSERT_TRUE(wait_until(
-            [&] {
-                return program().status(0) == " 获取 " + name + " 信息 完成 OK ..." &&
-                       program().unlocked();
-            },
-            std::chrono::seconds(120)))
-            << name << ": " << program().status(0);
-    }
 
     // What every row must leave: an unlocked window showing the panel for the
     // name, no failure box, no child, the same Config.ini, no canary.
@@ -87,12 +71,9 @@ protected:
         EXPECT_TRUE(program().text_of("minfo").starts_with("最新版本: \n更新时间: ")) << row;
     }
 
-    static PackageIndex* index_;
     std::unique_ptr<ProgramFixture> program_;
     std::filesystem::path canary_;
 };
-
-PackageIndex* LookupFaultsGui::index_ = nullptr;
 
 TEST_F(LookupFaultsGui, a_failing_index_ends_the_lookup_with_an_empty_panel) {
     struct Row {
@@ -101,34 +82,36 @@ TEST_F(LookupFaultsGui, a_failing_index_ends_the_lookup_with_an_empty_panel) {
         bool reaches_index = true;
     };
     const core::ConfigFile config(program().config_path().string());
-    const std::string index_host = index_->host();
+    const std::string index_host = index().host();
     const std::vector<Row> rows = {
         {"refuses connections",
          [&] {
              config.write_config_value("info_host", "127.0.0.1:" + std::to_string(closed_port()));
          },
          false},
-        {"accepts and never answers", [] { index_->set_faults({.hang = true}); }},
-        {"sends 200 MB, over the body cap", [] { index_->set_faults({.huge_bytes = 200 << 20}); }},
-        {"closes without an answer", [] { index_->set_faults({.drop = true}); }},
-        {"answers 500", [] { index_->set_faults({.fail_status = 500}); }},
+        {"accepts and never answers", [] { index().set_faults({.hang = true}); }},
+        {"sends 200 MB, over the body cap", [] { index().set_faults({.huge_bytes = 200 << 20}); }},
+        {"closes without an answer", [] { index().set_faults({.drop = true}); }},
+        {"answers 500", [] { index().set_faults({.fail_status = 500}); }},
     };
     for (const Row& row : rows) {
         config.write_config_value("info_host", index_host);
         row.arrange();
         const std::string config_before = read_file(program().config_path());
         const ChildWatch watch;
-        const std::size_t requests_before = index_->requests().size();
-        search("vxdemo");
-        EXPECT_EQ(index_->requests().size(), requests_before + (row.reaches_index ? 1 : 0))
+        const std::size_t requests_before = index().requests().size();
+        ASSERT_TRUE(search(program(), "vxdemo", SearchBy::button, std::chrono::seconds(120)))
+            << program().status(0);
+        EXPECT_EQ(index().requests().size(), requests_before + (row.reaches_index ? 1 : 0))
             << row.name;
         expect_failed_request(row.name);
         expect_clean_end(row.name, "vxdemo", config_before, watch);
-        index_->set_faults({});
+        index().set_faults({});
     }
     // The index is fine again: the same window looks the package up as usual.
     config.write_config_value("info_host", index_host);
-    search("vxdemo");
+    ASSERT_TRUE(search(program(), "vxdemo", SearchBy::button, std::chrono::seconds(120)))
+        << program().status(0);
     EXPECT_EQ(program().text_of("var"), "2.0");
 }
 
@@ -172,11 +155,12 @@ TEST_F(LookupFaultsGui, hostile_replies_are_read_as_data_or_not_at_all) {
         {"shell words", "vxshell", "$(touch " + canary + ") `touch " + canary + "`", 0, "", ""},
     };
     for (const Row& row : rows) {
-        index_->set_json_reply_bytes(row.package, row.body);
-        index_->set_faults({.trickle_seconds = row.trickle_seconds});
+        index().set_json_reply_bytes(row.package, row.body);
+        index().set_faults({.trickle_seconds = row.trickle_seconds});
         const std::string config_before = read_file(program().config_path());
         const ChildWatch watch;
-        search(row.package);
+        ASSERT_TRUE(search(program(), row.package, SearchBy::button, std::chrono::seconds(120)))
+            << program().status(0);
         EXPECT_EQ(program().text_of("var"), row.version) << row.name;
         if (row.version.empty()) {
             expect_failed_request(row.name);

@@ -10,6 +10,7 @@
 #include "core/config_file.hpp"
 #include "tests/support/package_index.hpp"
 #include "tests/support/program_fixture.hpp"
+#include "tests/support/user_actions.hpp"
 #include "ui/chooser_window.hpp"
 
 namespace vx::test {
@@ -17,122 +18,73 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-class Journey {
-public:
-    explicit Journey(ProgramFixture& program) : program_(program) {}
-
-    void search(const std::string& name) {
-        program_.find<QLineEdit>("n")->setText(QString::fromStdString(name));
-        QTest::keyClick(program_.find<QLineEdit>("n"), Qt::Key_Return);
-        ASSERT_TRUE(wait_until([&] { return program_.visible("mn") && program_.unlocked(); }));
-    }
-
-    void click_listed(const std::string& name) {
-        auto* list = program_.find<QTreeWidget>("列表框");
-        const auto rows = list->findItems(QString::fromStdString(name), Qt::MatchExactly, 0);
-        ASSERT_EQ(rows.size(), 1) << name;
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                          list->visualItemRect(rows.front()).center());
-        ASSERT_TRUE(wait_until([&] { return program_.visible("mn") && program_.unlocked(); }));
-    }
-
-    void confirm_and_wait(const char* button) {
-        program_.prompter().confirm_answers.push_back(true);
-        program_.find<QPushButton>(button)->click();
-        wait_for_reload();
-    }
-
-    void wait_for_reload() {
-        ASSERT_TRUE(wait_until([&] {
-            return program_.status(0) == " 重新 加载 [已安装] 包 完成 OK ..." &&
-                   program_.unlocked();
-        }));
-    }
-
-    void menu(const char* entry) {
-        for (QAction* action : program_.window().popup_menu()->actions()) {
-            if (action->text() == QString::fromUtf8(entry)) {
-                action->trigger();
-                return;
-            }
-        }
-        FAIL() << "no menu entry " << entry;
-    }
-
-    bool listed(const std::string& name) {
-        const auto names = program_.listed_names();
-        return std::find(names.begin(), names.end(), name) != names.end();
-    }
-
-private:
-    ProgramFixture& program_;
-};
-
 TEST(JourneyGui, from_first_start_to_a_restart_on_the_chosen_interpreter) {
     PackageIndex index;
     ProgramFixture program({.config = "[com]\nn1=PyPI源\ny1=" + index.simple_url() +
                                       "\ninfo_host=" + index.host() + "\n",
                             .pip = index.pip_settings()});
-    Journey user(program);
     const auto failures = [&] { return program.prompter().failures.size(); };
 
     // Start: the environment is checked and the list loads.
     ASSERT_EQ(program.start(), core::StartupOutcome::ready);
     ASSERT_TRUE(program.wait_until_unlocked());
     EXPECT_EQ(program.status(0), " 加载 [已安装] 包 完成 OK ...");
-    EXPECT_TRUE(user.listed("pip"));
+    EXPECT_TRUE(program.listed("pip"));
 
     // Filter.
     QTest::keyClicks(program.find<QLineEdit>("name"), "PI");
     EXPECT_EQ(program.listed_names(), Names{"pip"});
     program.find<QLineEdit>("name")->clear();
-    EXPECT_TRUE(user.listed("setuptools"));
+    EXPECT_TRUE(program.listed("setuptools"));
 
     // An unknown name.
-    user.search("nothing-here");
+    ASSERT_TRUE(search(program, "nothing-here", SearchBy::enter_key));
     EXPECT_EQ(program.text_of("minfo"), "此包不存在, 请重新输入并搜索 ...");
     EXPECT_FALSE(program.enabled("安装"));
 
     // A package: look it up, install 1.0, update to 2.0.
-    user.search("vxdemo");
+    ASSERT_TRUE(search(program, "vxdemo", SearchBy::enter_key));
     EXPECT_EQ(program.text_of("mv"), "[未安装]");
     EXPECT_EQ(program.text_of("安装"), "安 装");
     program.find<QLineEdit>("var")->setText("1.0");
-    user.confirm_and_wait("安装");
-    EXPECT_TRUE(user.listed("vxdemo"));
-    user.search("vxdemo");
+    confirm_and_press(program, "安装");
+    ASSERT_TRUE(wait_for_reload(program));
+    EXPECT_TRUE(program.listed("vxdemo"));
+    ASSERT_TRUE(search(program, "vxdemo", SearchBy::enter_key));
     EXPECT_EQ(program.text_of("mv"), "[已安装] 版本: 1.0");
     EXPECT_EQ(program.text_of("安装"), "更 新");
-    user.confirm_and_wait("安装");
+    confirm_and_press(program, "安装");
+    ASSERT_TRUE(wait_for_reload(program));
     EXPECT_EQ(program.py()->installed_version("vxdemo"), "2.0");
 
     // Uninstall from a click in the list.
-    user.click_listed("vxdemo");
+    ASSERT_TRUE(click_listed(program, "vxdemo"));
     EXPECT_EQ(program.text_of("mv"), "[已安装] 版本: 2.0");
-    user.confirm_and_wait("卸载");
-    EXPECT_FALSE(user.listed("vxdemo"));
+    confirm_and_press(program, "卸载");
+    ASSERT_TRUE(wait_for_reload(program));
+    EXPECT_FALSE(program.listed("vxdemo"));
 
     // Export, then import into the environment, then batch uninstall.
     ASSERT_TRUE(program.py()->pip({"install", "vxapp"}).ok());
     const std::string requirements = program.run_dir_str() + "/requirements.txt";
     program.prompter().file_answers.push_back(requirements);
-    user.menu("导 出");
+    ASSERT_TRUE(choose(program, "导 出"));
     EXPECT_EQ(program.status(0), " [Pip] 导出 requirements 完成 OK ...");
     EXPECT_NE(read_file(requirements).find("vxapp==1.0"), std::string::npos);
     ASSERT_TRUE(program.py()->pip({"uninstall", "-y", "vxapp", "vxdemo"}).ok());
     program.prompter().file_answers.push_back(requirements);
-    user.menu("导 入");
-    user.wait_for_reload();
-    EXPECT_TRUE(user.listed("vxapp"));
-    EXPECT_TRUE(user.listed("vxdemo"));
+    ASSERT_TRUE(choose(program, "导 入"));
+    ASSERT_TRUE(wait_for_reload(program));
+    EXPECT_TRUE(program.listed("vxapp"));
+    EXPECT_TRUE(program.listed("vxdemo"));
     program.prompter().file_answers.push_back(requirements);
-    user.menu("批量卸载");
-    user.wait_for_reload();
-    EXPECT_FALSE(user.listed("vxapp"));
-    EXPECT_FALSE(user.listed("vxdemo"));
+    ASSERT_TRUE(choose(program, "批量卸载"));
+    ASSERT_TRUE(wait_for_reload(program));
+    EXPECT_FALSE(program.listed("vxapp"));
+    EXPECT_FALSE(program.listed("vxdemo"));
 
     // Switch the mirror.
-    user.menu("PyPI源");
+    ASSERT_TRUE(choose(program, "PyPI源"));
     EXPECT_EQ(program.status(2), "pip [当前]PyPI源");
     EXPECT_EQ(program.py()->pip({"config", "get", "global.index-url"}).output,
               index.simple_url() + "\n");
@@ -140,7 +92,7 @@ TEST(JourneyGui, from_first_start_to_a_restart_on_the_chosen_interpreter) {
 
     // The chooser: pick row 0; the program ends after the message.
     QSignalSpy ended(&program.controller(), &ui::MainController::program_should_end);
-    user.menu("选择Python目录");
+    ASSERT_TRUE(choose(program, "选择Python目录"));
     auto* chooser = program.controller().chooser_window();
     ASSERT_NE(chooser, nullptr);
     auto* rows = chooser->findChild<QTreeWidget*>("列表框");
@@ -161,7 +113,7 @@ TEST(JourneyGui, from_first_start_to_a_restart_on_the_chosen_interpreter) {
               "Verdanex - " + program.run_dir_str() + "/Py/bin/");
     ASSERT_TRUE(program.wait_until_unlocked());
     EXPECT_EQ(program.status(2), "pip [当前]PyPI源");
-    EXPECT_TRUE(user.listed("pip"));
+    EXPECT_TRUE(program.listed("pip"));
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <algorithm>
+
 #include "ui/mask_widget.hpp"
 
 namespace vx::test {
@@ -73,6 +75,11 @@ std::vector<std::string> ProgramFixture::listed_names() {
         names.push_back(list->topLevelItem(row)->text(0).toStdString());
     }
     return names;
+}
+
+bool ProgramFixture::listed(const std::string& name) {
+    const auto names = listed_names();
+    return std::find(names.begin(), names.end(), name) != names.end();
 }
 
 bool ProgramFixture::visible(const char* name) {

@@ -58,6 +58,7 @@ public:
     std::string text_of(const char* name);  // a line edit's, label's or button's text
     std::string status(int pane);
     std::vector<std::string> listed_names();
+    bool listed(const std::string& name);  // the list shows a row of that name
     bool visible(const char* name);
     bool enabled(const char* name);
 
