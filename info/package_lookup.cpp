@@ -1,6 +1,7 @@
 #include "info/package_lookup.hpp"
 
 #include "http/http_request.hpp"
+#include "info/index_sources.hpp"
 #include "json/json_document.hpp"
 #include "packages/package_names.hpp"
 #include "text/text.hpp"
@@ -28,6 +29,39 @@ std::string index_host(const core::ConfigFile& config) {
     return host.empty() ? std::string(default_info_host) : host;
 }
 
+struct FetchedRecord {
+    SourceVerdict verdict = SourceVerdict::failed;
+    PackageRecord record;  // empty unless some reply held JSON data
+};
+
+// Asks the index host, then the fallback sources, each within the HTTP
+// limits. Without a record, the first source's reply is read as it is (its
+// fields, if any), as a lookup without fallback always did.
+FetchedRecord fetch_record(core::Context& context, const std::string& name) {
+    std::vector<std::string> addresses{lookup_address(index_host(context.config), name)};
+    for (const std::string& source :
+         fallback_templates(context.config.read_config_value(info_fallback_key))) {
+        addresses.push_back(fill_template(source, name));
+    }
+    std::vector<std::optional<PackageRecord>> records;
+    const auto fetch = [&](const std::string& address) {
+        http::HttpRequest exchange;
+        exchange.url = address;
+        SourceReply reply;
+        reply.text = text::utf8_to_text(http::http_request(exchange));
+        reply.status = exchange.status;
+        records.push_back(parse_package_record(reply.text));
+        reply.is_json = records.back().has_value();
+        return reply;
+    };
+    const auto announce = [&](const std::string& next) {
+        context.view.set_status(core::StatusPane::message,
+                                " 获取 " + name + " 信息 [换源] " + address_host(next) + " ...");
+    };
+    const SourceSearch search = ask_sources(addresses, fetch, announce);
+    return {search.verdict, records[search.source].value_or(PackageRecord{})};
+}
+
 bool is_core_package(const std::string& lower_name) {
     return lower_name == "pip" || lower_name == "setuptools" || lower_name == "wheel";
 }
@@ -40,11 +74,15 @@ std::string lookup_address(const std::string& host, const std::string& name) {
 }
 
 PackageRecord read_package_record(const std::string& reply_text) {
+    return parse_package_record(reply_text).value_or(PackageRecord{});
+}
+
+std::optional<PackageRecord> parse_package_record(const std::string& reply_text) {
     json::JsonDocument document;
     PackageRecord record;
     // The reply is data from the network: it is parsed as JSON, never run.
     if (!document.parse_data(reply_text)) {
-        return record;
+        return std::nullopt;
     }
     record.version = document.get_text("['info']['version']");
     record.upload_time =
@@ -107,20 +145,18 @@ void lookup_package_info(core::Context& context, const LookupRequest& request) {
 
     // A name that is no package name cannot be in the index; it never reaches
     // the network.
-    std::string reply;
+    SourceVerdict verdict = SourceVerdict::not_found;
+    PackageRecord record;
     if (packages::is_valid_package_name(name)) {
-        http::HttpRequest exchange;
-        exchange.url = lookup_address(index_host(context.config), name);
-        reply = text::utf8_to_text(http::http_request(exchange));
-    } else if (request.from_search) {
-        reply = "404";
+        const FetchedRecord fetched = fetch_record(context, name);
+        verdict = fetched.verdict;
+        record = fetched.record;
     }
-    if (request.from_search && reply == "404") {
+    if (request.from_search && verdict == SourceVerdict::not_found) {
         show_not_found(context, name);
         return;
     }
 
-    const PackageRecord record = read_package_record(reply);
     const std::string info = information_text(record);
     view.set_version_text(record.version);
     view.set_package_name(name);

@@ -1,6 +1,7 @@
 #pragma once
 // Looks one package up in the index's JSON interface and fills the
 // information panel: name, installed state, newest version and a description.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,9 @@ namespace vx::info {
 
 // The index host used when Config.ini names none (key info_host).
 inline constexpr std::string_view default_info_host = "mirrors.aliyun.com";
+// The sources asked, in order, when the index host has no record (key
+// info_fallback): addresses with the name marker, separated by blanks.
+inline constexpr std::string_view info_fallback_key = "info_fallback";
 
 inline constexpr std::string_view not_found_text = "此包不存在, 请重新输入并搜索 ...";
 
@@ -37,6 +41,8 @@ std::string lookup_address(const std::string& host, const std::string& name);
 
 // Reads the record from a reply text; a text that is no JSON data gives empty fields.
 PackageRecord read_package_record(const std::string& reply_text);
+// The same, but nothing when the text is no JSON data.
+std::optional<PackageRecord> parse_package_record(const std::string& reply_text);
 
 // The information text of the panel, CR LF between its lines.
 std::string information_text(const PackageRecord& record);

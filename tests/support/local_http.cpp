@@ -1,5 +1,9 @@
 #include "tests/support/local_http.hpp"
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "tests/support/test_ca.hpp"
@@ -124,6 +128,18 @@ std::vector<RecordedRequest> read_recorded(const std::filesystem::path& dir,
         requests.push_back(RecordedRequest::parse(read_file(file)));
     }
     return requests;
+}
+
+int closed_loopback_port() {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    bind(fd, reinterpret_cast<sockaddr*>(&address), size);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+    close(fd);
+    return ntohs(address.sin_port);
 }
 
 std::string query_value(std::string_view text) {

@@ -34,6 +34,10 @@ struct RecordedRequest {
 std::vector<RecordedRequest> read_recorded(const std::filesystem::path& dir,
                                            std::string_view prefix);
 
+// A loopback port that nothing listens on (bound, then closed again), for a
+// server that refuses connections.
+int closed_loopback_port();
+
 // Percent-encodes text for use as one query value.
 std::string query_value(std::string_view text);
 
