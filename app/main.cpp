@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "core/program_paths.hpp"
 #include "http/request_object.hpp"
 #include "platform/paths.hpp"
 #include "platform/termination_signals.hpp"
@@ -15,9 +16,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     app.setApplicationName("Verdanex");
 
-    const std::string run_dir = vx::platform::executable_dir();
     vx::ui::QtPrompter prompter;
-    vx::ui::MainController controller({run_dir, run_dir + "/Config.ini"}, prompter);
+    vx::ui::MainController controller(
+        vx::core::locate_program_paths(vx::platform::executable_dir()), prompter);
 
     // A termination signal closes the window as the user would, clean-up included.
     QSocketNotifier termination(vx::platform::termination_signal_fd(), QSocketNotifier::Read);

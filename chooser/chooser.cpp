@@ -5,13 +5,13 @@
 
 namespace vx::chooser {
 
-ChooserContents open_chooser(const core::ConfigFile& config, const std::string& run_dir,
+ChooserContents open_chooser(const core::ConfigFile& config, const std::string& data_dir,
                              core::ShellRunner& runner) {
     ChooserContents contents;
-    const std::string slot = core::normalise_active_slot(config, run_dir);
+    const std::string slot = core::normalise_active_slot(config, data_dir);
     contents.current = config.read_config_value("r" + slot) + "python";
     const core::CommandResult search = runner.run_here(interpreter_search_command);
-    contents.rows = interpreter_rows(run_dir, search.output);
+    contents.rows = interpreter_rows(data_dir, search.output);
     return contents;
 }
 

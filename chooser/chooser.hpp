@@ -20,7 +20,7 @@ struct ChooserContents {
 // Writes r1, normalises sel, reads the configured directory and runs the
 // interpreter search (on the calling thread; the runner keeps the window
 // painting when that is the GUI thread).
-ChooserContents open_chooser(const core::ConfigFile& config, const std::string& run_dir,
+ChooserContents open_chooser(const core::ConfigFile& config, const std::string& data_dir,
                              core::ShellRunner& runner);
 
 // Stores row index as the active interpreter: "r" + (index + 1) and sel.

@@ -4,7 +4,7 @@
 
 namespace vx::chooser {
 
-std::vector<std::string> interpreter_rows(std::string_view run_dir,
+std::vector<std::string> interpreter_rows(std::string_view data_dir,
                                           std::string_view search_output) {
     while (search_output.ends_with('\n')) {
         search_output.remove_suffix(1);
@@ -12,7 +12,7 @@ std::vector<std::string> interpreter_rows(std::string_view run_dir,
             search_output.remove_suffix(1);
         }
     }
-    std::vector<std::string> rows{std::string(run_dir) + "/Py/bin/python"};
+    std::vector<std::string> rows{std::string(data_dir) + "/Py/bin/python"};
     for (std::string& line : vx::text::split_lines(search_output)) {
         if (line.find("WindowsApps") == std::string::npos) {
             rows.push_back(std::move(line));

@@ -9,18 +9,29 @@
 
 namespace vx::core {
 
+// Where this copy keeps what it reads and writes. A copy whose folder the
+// user may write keeps Config.ini and Py beside the executable; otherwise
+// they are the user's own, in the XDG folders (see locate_program_paths).
 struct ProgramPaths {
     std::string run_dir;      // folder of the executable, no trailing "/"
-    std::string config_path;  // run_dir + "/Config.ini"
+    std::string config_path;  // run_dir + "/Config.ini", or the user's own
+    std::string data_dir;   // the folder that holds the default environment Py; run_dir when empty
+    bool per_user = false;  // config_path and data_dir are the user's, not beside the executable
 };
 
 class AppState {
 public:
-    explicit AppState(ProgramPaths paths) : paths_(std::move(paths)) {}
+    explicit AppState(ProgramPaths paths) : paths_(std::move(paths)) {
+        if (paths_.data_dir.empty()) {
+            paths_.data_dir = paths_.run_dir;
+        }
+    }
 
     const ProgramPaths& paths() const { return paths_; }
     const std::string& run_dir() const { return paths_.run_dir; }
     const std::string& config_path() const { return paths_.config_path; }
+    const std::string& data_dir() const { return paths_.data_dir; }
+    bool per_user() const { return paths_.per_user; }
 
     // Set by the start-up, before any worker runs.
     std::string active_slot;

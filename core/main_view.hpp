@@ -22,6 +22,11 @@ public:
     virtual void lock_interface() = 0;
     virtual void unlock_interface() = 0;
     virtual void show_environment_error(const std::string& message) = 0;
+    // Beside the error: the button that makes the user's Py anew (after a
+    // confirmation), for a Py whose interpreter no longer starts.
+    virtual void offer_environment_rebuild() = 0;
+    // Hides the error, its buttons included, when the way on was taken.
+    virtual void hide_environment_error() = 0;
 
     // Empties the search box and the filter box.
     virtual void clear_search_boxes() = 0;

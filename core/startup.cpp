@@ -1,17 +1,18 @@
 #include "core/startup.hpp"
 
 #include "core/os_description.hpp"
+#include "core/program_paths.hpp"
 #include "platform/files.hpp"
 #include "platform/single_instance.hpp"
 
 namespace vx::core {
 
-std::string default_py_dir(const std::string& run_dir) {
-    return run_dir + "/Py/bin/";
+std::string default_py_dir(const std::string& data_dir) {
+    return data_dir + "/Py/bin/";
 }
 
-std::string normalise_active_slot(const ConfigFile& config, const std::string& run_dir) {
-    config.write_config_value("r1", default_py_dir(run_dir));
+std::string normalise_active_slot(const ConfigFile& config, const std::string& data_dir) {
+    config.write_config_value("r1", default_py_dir(data_dir));
     std::string slot = config.read_config_value("sel");
     if (slot.empty() || slot == "0") {
         slot = "1";
@@ -20,11 +21,17 @@ std::string normalise_active_slot(const ConfigFile& config, const std::string& r
     return slot;
 }
 
-bool check_py_directory(const std::string& run_dir) {
-    const std::string py = run_dir + "/Py";
+bool check_py_directory(const std::string& data_dir) {
+    const std::string py = data_dir + "/Py";
     return platform::is_executable_file(py + "/bin/python") &&
            (platform::path_exists(py + "/pyvenv.cfg") ||
             platform::any_entry_matches(py + "/lib", "python3.*"));
+}
+
+bool is_stale_py_directory(const std::string& data_dir) {
+    const std::string py = data_dir + "/Py";
+    return platform::path_exists(py + "/pyvenv.cfg") &&
+           !platform::is_executable_file(py + "/bin/python");
 }
 
 void init_mirror_display(Context& context) {
@@ -44,23 +51,41 @@ StartupOutcome on_main_window_created(Context& context, platform::SingleInstance
     view.hide_info_panel();
     view.lock_interface();
     state.os_description = os_description();
+    seed_user_config(state.paths());
 
-    state.active_slot = normalise_active_slot(context.config, state.run_dir());
+    state.active_slot = normalise_active_slot(context.config, state.data_dir());
     // Slot 1 is the default folder, which r1 was just set to; read back, it
     // would be lost with a Config.ini that cannot be written (read-only, a
     // folder), and a working Py would count as missing.
     state.py_dir = state.active_slot == "1"
-                       ? default_py_dir(state.run_dir())
+                       ? default_py_dir(state.data_dir())
                        : context.config.read_config_value("r" + state.active_slot);
-    if (state.active_slot == "1" && !check_py_directory(state.run_dir())) {
-        view.show_environment_error(std::string(py_directory_message));
-        return StartupOutcome::py_directory_faulty;
+    StartupOutcome outcome = StartupOutcome::ready;
+    if (state.active_slot == "1" && !check_py_directory(state.data_dir())) {
+        // A user's own Py is the program's to make and to mend; one beside
+        // the executable stays the user's business, as it always was.
+        if (!state.per_user()) {
+            view.show_environment_error(std::string(py_directory_message));
+            return StartupOutcome::py_directory_faulty;
+        }
+        if (is_stale_py_directory(state.data_dir())) {
+            outcome = StartupOutcome::py_directory_stale;
+        } else if (!platform::path_exists(state.data_dir() + "/Py")) {
+            outcome = StartupOutcome::needs_environment;
+        } else {
+            view.show_environment_error(std::string(py_directory_message));
+            return StartupOutcome::py_directory_faulty;
+        }
     }
     view.set_caption(std::string(program_caption) + " - " + state.py_dir);
     view.set_status(StatusPane::message, " 初始化 ...");
     view.set_status(StatusPane::system, state.os_description);
     init_mirror_display(context);
-    return StartupOutcome::ready;
+    if (outcome == StartupOutcome::py_directory_stale) {
+        view.show_environment_error(std::string(stale_py_message));
+        view.offer_environment_rebuild();
+    }
+    return outcome;
 }
 
 }  // namespace vx::core

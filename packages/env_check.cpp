@@ -44,8 +44,8 @@ std::string last_output_line(const std::string& output) {
     return {};
 }
 
-bool check_pip_files(const std::string& run_dir) {
-    const std::string py = run_dir + "/Py";
+bool check_pip_files(const std::string& data_dir) {
+    const std::string py = data_dir + "/Py";
     if (!platform::path_exists(py + "/bin/pip")) {
         return false;
     }
@@ -86,7 +86,7 @@ void check_pip_and_load(Context& context) {
     if (context.state.active_slot == "1") {
         context.view.set_status(StatusPane::message, " 检查 pip 包管理工具 ...");
         sleep_ms(100);
-        if (!check_pip_files(context.state.run_dir())) {
+        if (!check_pip_files(context.state.data_dir())) {
             context.view.show_environment_error(std::string(pip_missing_message));
             return;
         }

@@ -21,7 +21,7 @@ void env_check(Context& context);
 void check_pip_and_load(Context& context);
 
 // True when run_dir/Py holds pip's launcher and its package.
-bool check_pip_files(const std::string& run_dir);
+bool check_pip_files(const std::string& data_dir);
 
 // The last non-empty line of a command's output.
 std::string last_output_line(const std::string& output);

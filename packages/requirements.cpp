@@ -4,6 +4,7 @@
 #include "packages/package_list.hpp"
 #include "packages/package_names.hpp"
 #include "platform/files.hpp"
+#include "platform/paths.hpp"
 
 #include <functional>
 
@@ -15,7 +16,9 @@ std::optional<std::string> ask_for_file(Context& context, core::Prompter& prompt
     core::FileDialogSettings settings;
     settings.kind = kind;
     settings.title = title;
-    settings.initial_folder = context.state.run_dir();
+    // An installed copy's folder is no place for the user's files.
+    settings.initial_folder =
+        context.state.per_user() ? platform::home_dir() : context.state.run_dir();
     return prompter.choose_file(settings);
 }
 

@@ -42,6 +42,18 @@ std::string user_config_dir() {
     return home_dir() + "/.config";
 }
 
+std::string user_data_dir() {
+    if (auto data = environment("XDG_DATA_HOME"); !data.empty()) {
+        return data;
+    }
+    return home_dir() + "/.local/share";
+}
+
+bool is_writable_directory(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::is_directory(path, error) && access(path.c_str(), W_OK | X_OK) == 0;
+}
+
 std::string runtime_dir() {
     if (auto runtime = environment("XDG_RUNTIME_DIR");
         !runtime.empty() && access(runtime.c_str(), W_OK | X_OK) == 0) {

@@ -14,6 +14,12 @@ std::string home_dir();
 // $XDG_CONFIG_HOME, or $HOME/.config when it is unset or empty.
 std::string user_config_dir();
 
+// $XDG_DATA_HOME, or $HOME/.local/share when it is unset or empty.
+std::string user_data_dir();
+
+// True when this process may create and remove entries in the folder.
+bool is_writable_directory(const std::string& path);
+
 // $XDG_RUNTIME_DIR when it is a usable folder, else $TMPDIR or /tmp.
 std::string runtime_dir();
 

@@ -4,6 +4,7 @@
 #include <QThread>
 
 #include "chooser/chooser.hpp"
+#include "core/default_environment.hpp"
 #include "core/shutdown.hpp"
 #include "info/package_lookup.hpp"
 #include "packages/env_check.hpp"
@@ -65,6 +66,7 @@ void MainController::connect_window() {
     connect(w, &MainWindow::mirror_requested, this,
             [this](int number) { packages::select_mirror(context_, prompter_, number); });
     connect(w, &MainWindow::chooser_requested, this, &MainController::on_chooser_requested);
+    connect(w, &MainWindow::rebuild_requested, this, &MainController::on_rebuild_requested);
     connect(w, &MainWindow::closing, this, &MainController::shut_down);
 }
 
@@ -76,6 +78,12 @@ core::StartupOutcome MainController::start() {
     window_->show();
     if (outcome == core::StartupOutcome::ready) {
         workers_.start([this] { packages::env_check(context_); });
+    } else if (outcome == core::StartupOutcome::needs_environment) {
+        workers_.start([this] {
+            if (core::make_default_environment(context_, /*anew=*/false)) {
+                packages::env_check(context_);
+            }
+        });
     }
     return outcome;
 }
@@ -152,6 +160,19 @@ void MainController::on_uninstall_clicked() {
     }
 }
 
+void MainController::on_rebuild_requested() {
+    // Only the user's own Py is ever removed, and only after a yes.
+    if (!state_.per_user() || !prompter_.confirm(core::rebuild_prompt(state_.data_dir() + "/Py"))) {
+        return;
+    }
+    view_.hide_environment_error();
+    workers_.start([this] {
+        if (core::make_default_environment(context_, /*anew=*/true)) {
+            packages::env_check(context_);
+        }
+    });
+}
+
 void MainController::on_chooser_requested() {
     if (chooser_) {
         chooser_->raise();
@@ -170,7 +191,7 @@ void MainController::on_chooser_requested() {
     });
     chooser_->show();
     const chooser::ChooserContents contents =
-        chooser::open_chooser(config_, state_.run_dir(), runner_);
+        chooser::open_chooser(config_, state_.data_dir(), runner_);
     *rows = contents.rows;
     if (chooser_) {
         chooser_->set_current(contents.current);

@@ -59,6 +59,7 @@ private:
     void on_install_clicked();
     void on_uninstall_clicked();
     void on_chooser_requested();
+    void on_rebuild_requested();
 
     core::Prompter& prompter_;
     core::AppState state_;

@@ -150,6 +150,10 @@ void MainWindow::build_error_area() {
     choose_button_ = button(this, "选择", {271, 234, 152, 28}, "选择Python目录");
     choose_button_->hide();
     connect(choose_button_, &QPushButton::clicked, this, &MainWindow::chooser_requested);
+    // Shown beside 选择 when the user's own Py has lost its interpreter.
+    rebuild_button_ = button(this, "重建", {271, 270, 152, 28}, "重建Py环境");
+    rebuild_button_->hide();
+    connect(rebuild_button_, &QPushButton::clicked, this, &MainWindow::rebuild_requested);
 }
 
 void MainWindow::build_status_bar() {
@@ -252,6 +256,18 @@ void MainWindow::show_environment_error(const std::string& message) {
     choose_button_->show();
     error_label_->raise();
     choose_button_->raise();
+}
+
+void MainWindow::offer_environment_rebuild() {
+    rebuild_button_->show();
+    rebuild_button_->raise();
+    setTabOrder(choose_button_, rebuild_button_);
+}
+
+void MainWindow::hide_environment_error() {
+    error_label_->hide();
+    choose_button_->hide();
+    rebuild_button_->hide();
 }
 
 void MainWindow::show_packages(const std::vector<packages::PackageItem>& items) {

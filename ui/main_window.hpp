@@ -37,6 +37,8 @@ public:
     void lock_interface();
     void unlock_interface();
     void show_environment_error(const std::string& message);
+    void offer_environment_rebuild();
+    void hide_environment_error();
     void show_packages(const std::vector<packages::PackageItem>& items);
     void clear_search_boxes();
     void clear_filter();
@@ -72,6 +74,7 @@ signals:
     void batch_uninstall_requested();
     void mirror_requested(int number);
     void chooser_requested();
+    void rebuild_requested();
     void closing();
 
 protected:
@@ -107,6 +110,7 @@ private:
     QComboBox* mirror_box_ = nullptr;          // 源选择框
     QLabel* error_label_ = nullptr;            // err
     QPushButton* choose_button_ = nullptr;     // 选择
+    QPushButton* rebuild_button_ = nullptr;    // 重建
     MaskWidget* mask_ = nullptr;               // 遮罩
     QStatusBar* status_bar_ = nullptr;         // 状态栏
     std::vector<QLabel*> status_panes_;

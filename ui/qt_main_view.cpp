@@ -40,6 +40,12 @@ void QtMainView::unlock_interface() {
 void QtMainView::show_environment_error(const std::string& message) {
     post([message](MainWindow& w) { w.show_environment_error(message); });
 }
+void QtMainView::offer_environment_rebuild() {
+    post([](MainWindow& w) { w.offer_environment_rebuild(); });
+}
+void QtMainView::hide_environment_error() {
+    post([](MainWindow& w) { w.hide_environment_error(); });
+}
 void QtMainView::show_packages(const std::vector<packages::PackageItem>& items) {
     post([items](MainWindow& w) { w.show_packages(items); });
 }

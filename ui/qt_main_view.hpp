@@ -26,6 +26,8 @@ public:
     void lock_interface() override;
     void unlock_interface() override;
     void show_environment_error(const std::string& message) override;
+    void offer_environment_rebuild() override;
+    void hide_environment_error() override;
     void show_packages(const std::vector<packages::PackageItem>& items) override;
     void clear_search_boxes() override;
     void hide_info_panel() override;
