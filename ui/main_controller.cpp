@@ -38,6 +38,21 @@ MainController::MainController(core::ProgramPaths paths, core::Prompter& prompte
       view_(window_.get(), prompter),
       context_{{state_, view_, runner_, config_, pump_}, view_} {
     runner_.set_event_pump(pump_.processor(), pump_.gui_thread());
+    mirror_probe_ = std::make_unique<packages::MirrorProbe>(
+        config_, [this](std::function<void()> work) { workers_.start(std::move(work)); },
+        [window = QPointer<MainWindow>(window_.get())](int number,
+                                                       const packages::MirrorHealth& health) {
+            const std::string figure = packages::mirror_health_figure(health);
+            QMetaObject::invokeMethod(
+                qApp,
+                [window, number, figure] {
+                    if (window) {
+                        window->set_mirror_figure(number, figure);
+                    }
+                },
+                Qt::QueuedConnection);
+        },
+        packages::MirrorProbe::Settings{});
     connect_window();
 }
 
@@ -66,6 +81,11 @@ void MainController::connect_window() {
     connect(w, &MainWindow::mirror_requested, this,
             [this](int number) { packages::select_mirror(context_, prompter_, number); });
     connect(w, &MainWindow::chooser_requested, this, &MainController::on_chooser_requested);
+    connect(w, &MainWindow::menu_opening, this, [this] {
+        if (!shut_down_) {
+            mirror_probe_->probe_if_due();
+        }
+    });
     connect(w, &MainWindow::rebuild_requested, this, &MainController::on_rebuild_requested);
     connect(w, &MainWindow::closing, this, &MainController::shut_down);
 }

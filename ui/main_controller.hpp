@@ -16,6 +16,7 @@
 #include "core/startup.hpp"
 #include "core/worker_threads.hpp"
 #include "packages/context.hpp"
+#include "packages/mirror_health.hpp"
 #include "platform/single_instance.hpp"
 #include "ui/chooser_window.hpp"
 #include "ui/main_window.hpp"
@@ -71,6 +72,7 @@ private:
     packages::Context context_;
     platform::SingleInstanceLock instance_;
     QPointer<ChooserWindow> chooser_;
+    std::unique_ptr<packages::MirrorProbe> mirror_probe_;
     bool shut_down_ = false;
     // Last, so that it is destroyed first: no worker outlives what it uses.
     core::WorkerThreads workers_;

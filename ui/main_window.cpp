@@ -36,6 +36,8 @@ QPushButton* button(QWidget* parent, const char* name, QRect geometry, const cha
 }
 
 constexpr int status_pane_widths[] = {360, 100, 120, 120};
+constexpr const char* mirror_captions[] = {"PyPI源", "豆瓣源",   "腾讯源", "清华源",
+                                           "阿里源", "中科大源", "网易源", "华为源"};
 const QColor not_installed_colour(255, 128, 192);
 const QColor installed_colour(0, 128, 0);
 
@@ -183,12 +185,13 @@ void MainWindow::build_menu() {
     entry("导 出", &MainWindow::export_requested);
     entry("批量卸载", &MainWindow::batch_uninstall_requested);
     caption("选择 Pip 源");
-    const char* mirrors[] = {"PyPI源", "豆瓣源",   "腾讯源", "清华源",
-                             "阿里源", "中科大源", "网易源", "华为源"};
     for (int number = 1; number <= 8; ++number) {
-        connect(menu_->addAction(mirrors[number - 1]), &QAction::triggered, this,
+        QAction* action = menu_->addAction(mirror_captions[number - 1]);
+        mirror_actions_[number - 1] = action;
+        connect(action, &QAction::triggered, this,
                 [this, number] { emit mirror_requested(number); });
     }
+    connect(menu_, &QMenu::aboutToShow, this, &MainWindow::menu_opening);
     caption("选择Python路径");
     entry("选择Python目录", &MainWindow::chooser_requested);
 }
@@ -256,6 +259,14 @@ void MainWindow::show_environment_error(const std::string& message) {
     choose_button_->show();
     error_label_->raise();
     choose_button_->raise();
+}
+
+void MainWindow::set_mirror_figure(int number, const std::string& figure) {
+    if (number < 1 || number > 8) {
+        return;
+    }
+    mirror_actions_[number - 1]->setText(QString::fromUtf8(mirror_captions[number - 1]) +
+                                         qt(figure));
 }
 
 void MainWindow::offer_environment_rebuild() {

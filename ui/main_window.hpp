@@ -11,6 +11,7 @@
 #include "core/main_view.hpp"
 #include "packages/package_report.hpp"
 
+class QAction;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -59,6 +60,9 @@ public:
     std::string version_text() const;
     std::string install_caption() const;
 
+    // Shows how the mirror answered after its menu caption: "清华源  (86 ms)".
+    void set_mirror_figure(int number, const std::string& figure);
+
     // Where the popup menu of the "s" button opens (tests open it themselves).
     QMenu* popup_menu() const { return menu_; }
 
@@ -73,6 +77,7 @@ signals:
     void export_requested();
     void batch_uninstall_requested();
     void mirror_requested(int number);
+    void menu_opening();
     void chooser_requested();
     void rebuild_requested();
     void closing();
@@ -115,6 +120,7 @@ private:
     QStatusBar* status_bar_ = nullptr;         // 状态栏
     std::vector<QLabel*> status_panes_;
     QMenu* menu_ = nullptr;  // 菜单
+    std::array<QAction*, 8> mirror_actions_{};
 };
 
 }  // namespace vx::ui

@@ -15,6 +15,7 @@ The query string of the request chooses the reply:
   echo=1           the body is the recorded request
   chunked=1        chunked transfer coding instead of Content-Length
   hang=1           read the request and never answer (closes after a minute)
+  delay=SECONDS    wait this long before answering
   auth=USER:PASS   401 with a Basic challenge unless the request carries them
 """
 import argparse
@@ -24,6 +25,7 @@ import socket
 import ssl
 import sys
 import threading
+import time
 import urllib.parse
 from http import HTTPStatus
 
@@ -160,6 +162,8 @@ def serve_one(conn, log_dir):
         except OSError:
             pass
         return False
+    if "delay" in query:
+        time.sleep(float(query["delay"][0]))
     answer(conn, method, query, headers, recorded)
     return b"close" not in b"".join(header_values(headers, b"Connection")).lower()
 

@@ -49,7 +49,9 @@ bool click_listed(ProgramFixture& program, const std::string& name) {
 
 bool choose(ProgramFixture& program, const std::string& entry) {
     for (QAction* action : program.window().popup_menu()->actions()) {
-        if (action->text() == QString::fromStdString(entry) && action->isEnabled()) {
+        // A mirror entry may carry its answer time after two blanks.
+        const QString caption = action->text().section(QStringLiteral("  ("), 0, 0);
+        if (caption == QString::fromStdString(entry) && action->isEnabled()) {
             action->trigger();
             return true;
         }

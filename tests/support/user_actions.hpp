@@ -24,8 +24,8 @@ enum class SearchBy { button, enter_key };
 // unlocked.
 [[nodiscard]] bool click_listed(ProgramFixture& program, const std::string& name);
 
-// Triggers the popup menu's entry with that caption; false when there is no
-// enabled one.
+// Triggers the popup menu's entry with that caption (a mirror's answer time
+// after it does not count); false when there is no enabled one.
 [[nodiscard]] bool choose(ProgramFixture& program, const std::string& entry);
 
 // Confirms the next question and presses the panel's button (安装 or 卸载).
