@@ -1,7 +1,9 @@
 # The Debian package, made with `cpack -G DEB` in a build folder:
 # verdanex_VERSION_ARCH.deb. It holds the installed files of the `verdanex`
-# component only; the program's Config.ini and Py are made by its postinst on
-# the target machine and removed by its postrm on purge.
+# component only; its postinst puts the shipped Config.ini beside the
+# executable and its postrm removes that folder's Config.ini and Py on purge.
+# Every user's own Config.ini and Py are made by the program at that user's
+# first start, in the user's home folder.
 
 include(GNUInstallDirs)
 
@@ -22,8 +24,9 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "Verdanex manages the packages of one Python interpreter: it lists them, \
 looks packages up in the package index, installs, updates and uninstalls them, \
 works with requirements files and switches the index mirror. Its interface is \
-in Chinese. By default it manages its own virtual environment, made at \
-installation in ${CPACK_PACKAGING_INSTALL_PREFIX}/${VX_INSTALL_APPDIR}/Py.")
+in Chinese. By default it manages a virtual environment of each user's own, \
+made at the user's first start in ~/.local/share/verdanex/Py; the settings \
+are in ~/.config/verdanex/Config.ini.")
 
 # The interpreter and venv with pip (offline, from python3-pip-whl) for Py, and
 # a font for the Chinese texts. The libraries come from dpkg-shlibdeps when it

@@ -85,6 +85,7 @@ purge_added() {
 }
 cleanup() {
     local status=$?
+    if declare -F remove_users >/dev/null; then remove_users; fi
     if [[ -n $program_pid ]] && kill -0 "$program_pid" 2>/dev/null; then
         kill -KILL "$program_pid" 2>/dev/null || true
     fi
@@ -142,28 +143,44 @@ if command -v desktop-file-validate >/dev/null; then
 fi
 grep -q '<svg' "$prefix/share/icons/hicolor/scalable/apps/verdanex.svg" || fail "icon"
 cmp "$prefix/share/verdanex/Config.ini" "$root/app/Config.ini" || fail "shipped Config.ini"
-# postinst's Config.ini: the shipped one with the Python directory recorded.
-lines=$(wc -l <"$root/app/Config.ini")
-cmp <(head -n "$lines" "$run_dir/Config.ini") "$root/app/Config.ini" || fail "postinst's Config.ini"
-[[ $(tail -n +"$((lines + 1))" "$run_dir/Config.ini") == "r1=$run_dir/Py/bin/"$'\n'"sel=1" ]] ||
-    fail "postinst's Config.ini does not name $run_dir/Py"
-python_version=$("$run_dir/Py/bin/python" -V 2>&1) || fail "python -V in $run_dir/Py"
-echo "   Py: $python_version, $("$run_dir/Py/bin/python" -m pip --version | cut -d' ' -f1-2)"
-[[ -f $run_dir/Py/pyvenv.cfg ]] || fail "$run_dir/Py is no venv"
+# postinst's Config.ini is the shipped one, the seed of every user's own; no
+# Python environment is made for root in the program's folder.
+cmp "$run_dir/Config.ini" "$root/app/Config.ini" || fail "postinst's Config.ini"
+[[ ! -e $run_dir/Py ]] || fail "postinst made $run_dir/Py"
+
+# Normal users with home folders of their own, made here and removed again.
+made_users=()
+make_user() {
+    useradd --create-home --home-dir "$work/home-$1" --shell /bin/sh "$1" ||
+        fail "useradd $1"
+    made_users+=("$1")
+}
+remove_users() {
+    local user
+    for user in "${made_users[@]}"; do
+        userdel --remove "$user" 2>/dev/null || true
+    done
+    made_users=()
+}
 
 # Starts the installed program headless as USER (empty: as this script's
-# user) with a home of its own, checks that its environment check got going on
-# Py and that it stays up, ends it with SIGTERM and checks that it exits 0
-# and that nothing it started outlives it.
+# user) with its home, waits until its environment check has loaded the list
+# (pip.conf seeded and no command of the program left running), checks that it
+# stays up, ends it with SIGTERM and checks that it exits 0 and that nothing it
+# started outlives it.
 run_program() {
-    local user=$1 home=$work/home-${1:-self} runtime=$work/runtime-${1:-self}
+    local user=$1 home runtime=$work/runtime-${1:-self}
     local as_user=()
-    mkdir -p "$home" "$runtime"
-    chmod 700 "$runtime"
     if [[ -n $user ]]; then
-        chown -R "$user:$(id -gn "$user")" "$home" "$runtime"
+        home=$(getent passwd "$user" | cut -d: -f6)
         as_user=(setpriv --reuid="$user" --regid="$(id -g "$user")" --clear-groups)
+    else
+        home=$work/home-self
+        mkdir -p "$home"
     fi
+    mkdir -p "$runtime"
+    chmod 700 "$runtime"
+    [[ -z $user ]] || chown "$user:$(id -gn "$user")" "$runtime"
     # A session of its own, so that every process it starts can be found afterwards.
     env -u DISPLAY -u WAYLAND_DISPLAY HOME="$home" XDG_RUNTIME_DIR="$runtime" \
         XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache" \
@@ -171,19 +188,27 @@ run_program() {
         PIP_DISABLE_PIP_VERSION_CHECK=1 \
         setsid "${as_user[@]}" verdanex </dev/null >"$work/program.log" 2>&1 &
     program_pid=$!
-    # pip's configuration is seeded once "python -V" has answered from Py.
+    # The first start makes Py (offline venv), then checks it: pip's
+    # configuration is seeded once "python -V" has answered from Py.
     local pip_conf=$home/.config/pip/pip.conf
-    for _ in $(seq 100); do
+    for _ in $(seq 600); do
         [[ -f $pip_conf ]] && break
         kill -0 "$program_pid" 2>/dev/null || break
         sleep 0.2
     done
-    sleep 2
+    if [[ -n $user ]]; then
+        [[ -f $pip_conf ]] || fail "$user: the environment check did not reach pip ($pip_conf)"
+        # The two pip lists of the check: done when only the program is left.
+        for _ in $(seq 300); do
+            [[ $(session_members "$program_pid" | wc -l) -le 1 ]] && break
+            sleep 0.2
+        done
+    fi
+    sleep 1
     if ! kill -0 "$program_pid" 2>/dev/null; then
         cat "$work/program.log" >&2
         fail "the program ended by itself"
     fi
-    [[ -f $pip_conf ]] || fail "the environment check did not reach pip ($pip_conf is missing)"
     kill -TERM "$program_pid"
     for _ in $(seq 50); do
         kill -0 "$program_pid" 2>/dev/null || break
@@ -207,14 +232,80 @@ run_program() {
     program_pid=
 }
 
-step "starting the installed program headless as $(id -un)"
-run_program ""
-cmp <(head -n "$lines" "$run_dir/Config.ini") "$root/app/Config.ini" || fail "Config.ini not kept"
-grep -qx "r1=$run_dir/Py/bin/" "$run_dir/Config.ini" || fail "Config.ini lost r1"
-if [[ $(id -u) -eq 0 ]] && id nobody >/dev/null 2>&1; then
-    # The usual case: a user who cannot write the program's folder.
-    step "starting the installed program headless as nobody"
-    run_program nobody
+# A user's own files after the first start: the shipped Config.ini with the
+# user's Py recorded, and that Py, the user's, made from the system's python3.
+check_user_files() {
+    local user=$1 home
+    home=$(getent passwd "$user" | cut -d: -f6)
+    local config=$home/.config/verdanex/Config.ini py=$home/.local/share/verdanex/Py
+    [[ -f $config ]] || fail "$user: no $config"
+    lines=$(wc -l <"$root/app/Config.ini")
+    cmp <(head -n "$lines" "$config") "$root/app/Config.ini" || fail "$user: shipped keys not kept"
+    grep -qx "r1=$py/bin/" "$config" || fail "$user: r1 does not name $py/bin/"
+    grep -qx "sel=1" "$config" || fail "$user: sel"
+    [[ -f $py/pyvenv.cfg ]] || fail "$user: $py is no venv"
+    [[ $(stat -c %U "$py" "$config" | sort -u) == "$user" ]] || fail "$user: files not the user's"
+    setpriv --reuid="$user" --regid="$(id -g "$user")" --clear-groups \
+        "$py/bin/python" -m pip --version >/dev/null || fail "$user: pip in $py"
+    echo "   $user: $config, $py ($("$py/bin/python" -V 2>&1))"
+}
+
+# The user's files as a fingerprint: names, sizes and times of everything in them.
+user_fingerprint() {
+    local home
+    home=$(getent passwd "$1" | cut -d: -f6)
+    find "$home/.config/verdanex" "$home/.local/share/verdanex/Py" -printf '%p %s %T@\n' | sort |
+        sha256sum
+}
+
+if [[ $(id -u) -eq 0 ]]; then
+    first_user=vxci-first-$$
+    second_user=vxci-second-$$
+    make_user "$first_user"
+    make_user "$second_user"
+
+    step "first start of the installed program as $first_user"
+    run_program "$first_user"
+    check_user_files "$first_user"
+    driver=${VX_INSTALLED_COPY_DRIVER:-${BUILD_DIR:-$root/build}/tests/installed/installed_copy_gui_test}
+    if [[ -x $driver ]]; then
+        step "as $first_user: a lookup, an install into the user's Py, a mirror choice"
+        install -m 755 "$driver" "$work/installed_copy_gui_test"
+        home=$(getent passwd "$first_user" | cut -d: -f6)
+        env -u DISPLAY HOME="$home" XDG_CONFIG_HOME="$home/.config" \
+            XDG_DATA_HOME="$home/.local/share" XDG_CACHE_HOME="$home/.cache" \
+            XDG_RUNTIME_DIR="$work/runtime-$first_user" TMPDIR="$home" \
+            VX_INSTALLED_RUN_DIR="$run_dir" QT_QPA_PLATFORM=offscreen \
+            setpriv --reuid="$first_user" --regid="$(id -g "$first_user")" --clear-groups \
+            "$work/installed_copy_gui_test" >"$work/driver.log" 2>&1 || {
+            cat "$work/driver.log" >&2
+            fail "the installed copy as $first_user"
+        }
+        grep -q '\[  PASSED  \] 1 test' "$work/driver.log" || {
+            cat "$work/driver.log" >&2
+            fail "the installed copy test did not run"
+        }
+    else
+        echo "   (no $driver: build the tests to drive an install as a user)"
+    fi
+
+    step "first start as $second_user: files of that user's own"
+    run_program "$second_user"
+    check_user_files "$second_user"
+    [[ $(getent passwd "$first_user" | cut -d: -f6) != $(getent passwd "$second_user" | cut -d: -f6) ]]
+
+    first_before=$(user_fingerprint "$first_user")
+    second_before=$(user_fingerprint "$second_user")
+    step "starting the installed program headless as root"
+    run_program ""
+    [[ $(user_fingerprint "$first_user") == "$first_before" ]] || fail "root's run changed $first_user's files"
+    [[ $(user_fingerprint "$second_user") == "$second_before" ]] || fail "root's run changed $second_user's files"
+    # Root can write the program's folder: root's run keeps everything there.
+    [[ -f $run_dir/Config.ini ]] || fail "root's Config.ini"
+    [[ ! -e $work/home-self/.config/verdanex ]] || fail "root's run made per-user files"
+else
+    step "starting the installed program headless as $(id -un)"
+    run_program ""
 fi
 
 step "purging it"
@@ -224,4 +315,10 @@ for path in "$run_dir" "$prefix/bin/verdanex" "$desktop" "$prefix/share/verdanex
     [[ ! -e $path && ! -L $path ]] || fail "$path is left after purge"
 done
 cmp -s "$packages_before" <(installed_packages) || fail "installed packages differ from before"
+if [[ $(id -u) -eq 0 ]]; then
+    # A purge leaves every user's own files alone.
+    [[ $(user_fingerprint "$first_user") == "$first_before" ]] || fail "purge touched $first_user's files"
+    [[ $(user_fingerprint "$second_user") == "$second_before" ]] || fail "purge touched $second_user's files"
+    remove_users
+fi
 echo "ci-package: OK in $((SECONDS - started)) s"

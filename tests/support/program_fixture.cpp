@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "core/program_paths.hpp"
 #include "ui/mask_widget.hpp"
 
 namespace vx::test {
@@ -22,12 +23,32 @@ bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds tim
 }
 
 ProgramFixture::ProgramFixture(ProgramOptions options) {
+    if (!options.installed_run_dir.empty()) {
+        installed_ = core::locate_program_paths(options.installed_run_dir);
+        return;
+    }
     runtime_env_ = std::make_unique<ScopedEnv>("XDG_RUNTIME_DIR", runtime_dir_.str());
     pip_env_ = std::make_unique<IsolatedPipEnvironment>(options.pip);
-    write_file(config_path(), options.config);
+    write_file(run_dir_.path() / "Config.ini", options.config);
+    per_user_ = options.per_user;
     if (options.with_py) {
-        py_ = std::make_unique<PythonEnv>(run_dir_.path() / "Py");
+        py_ = std::make_unique<PythonEnv>((per_user_ ? user_data_dir() : run_dir_.path()) / "Py");
     }
+}
+
+std::filesystem::path ProgramFixture::config_path() const {
+    if (installed_) {
+        return installed_->config_path;
+    }
+    return per_user_ ? pip_env_->config_home() / "verdanex" / "Config.ini"
+                     : run_dir_.path() / "Config.ini";
+}
+
+std::filesystem::path ProgramFixture::user_data_dir() const {
+    if (installed_) {
+        return installed_->data_dir;
+    }
+    return pip_env_->data_home() / "verdanex";
 }
 
 ProgramFixture::~ProgramFixture() {
@@ -36,7 +57,11 @@ ProgramFixture::~ProgramFixture() {
 
 core::StartupOutcome ProgramFixture::start() {
     controller_ = std::make_unique<ui::MainController>(
-        core::ProgramPaths{run_dir_.str(), config_path().string()}, prompter_);
+        installed_
+            ? *installed_
+            : core::ProgramPaths{run_dir_.str(), config_path().string(),
+                                 per_user_ ? user_data_dir().string() : run_dir_.str(), per_user_},
+        prompter_);
     return controller_->start();
 }
 

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,15 @@ struct ProgramOptions {
     bool with_py = true;             // make run_dir/Py a real virtual environment
     std::string config = "[com]\n";  // the Config.ini the run folder starts with
     PipSettings pip;                 // the environment pip runs in
+    // Run as an installed copy whose folder the user cannot write: Config.ini
+    // and Py are the user's own under the (isolated) XDG folders, and the
+    // Config.ini above is the one shipped beside the executable. with_py then
+    // makes the user's Py.
+    bool per_user = false;
+    // Drive the copy installed in this folder as the user running the test,
+    // with that user's own home and files (no isolation, no run folder of the
+    // test's own): where locate_program_paths puts them.
+    std::string installed_run_dir;
 };
 
 class ProgramFixture {
@@ -47,7 +57,10 @@ public:
     FakePrompter& prompter() { return prompter_; }
     const TempDir& run_dir() const { return run_dir_; }
     std::string run_dir_str() const { return run_dir_.str(); }
-    std::filesystem::path config_path() const { return run_dir_.path() / "Config.ini"; }
+    // The Config.ini the program uses (the user's own when per_user).
+    std::filesystem::path config_path() const;
+    // Where per_user keeps Py: $XDG_DATA_HOME/verdanex.
+    std::filesystem::path user_data_dir() const;
     PythonEnv* py() { return py_.get(); }
     IsolatedPipEnvironment& pip_environment() { return *pip_env_; }
 
@@ -66,6 +79,8 @@ public:
     void stop();
 
 private:
+    bool per_user_ = false;
+    std::optional<core::ProgramPaths> installed_;
     TempDir run_dir_{"vx-run"};
     TempDir runtime_dir_{"vx-runtime"};
     std::unique_ptr<ScopedEnv> runtime_env_;

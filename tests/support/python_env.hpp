@@ -103,6 +103,7 @@ public:
     std::filesystem::path home() const { return dir_.path() / "home"; }
     std::filesystem::path config_home() const { return dir_.path() / "config"; }
     std::filesystem::path cache_home() const { return dir_.path() / "cache"; }
+    std::filesystem::path data_home() const { return dir_.path() / "data"; }
     // $XDG_CONFIG_HOME/pip/pip.conf: pip's per-user file (not created here).
     std::filesystem::path user_pip_conf() const { return config_home() / "pip" / "pip.conf"; }
 
