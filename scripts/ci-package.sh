@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
 # Builds the Debian package, installs it with apt (so that its declared
 # dependencies are resolved), checks the installed files, starts the installed
-# program headless, ends it, and purges the package again together with
-# whatever its installation brought in. Needs root (or sudo); apt changes the
+# program headless as two normal users made for the purpose (each first start
+# makes that user's own Config.ini and Py; the first user then installs a
+# package from a local index into that Py and chooses a mirror, driven by the
+# test build's installed_copy_gui_test when there is one) and as root (which
+# must leave the users' files alone), and purges the package again together
+# with whatever its installation brought in (never the users' files). Needs root (or sudo); apt changes the
 # machine, and the script leaves it with the packages it found.
 #   BUILD_DIR          a configured release build folder to reuse (default: build)
 #   PACKAGE_BUILD_DIR  the release build folder made when BUILD_DIR is missing, a
 #                      debug or a sanitizer build (default: build-package)
+#   VX_INSTALLED_COPY_DRIVER  the test that drives the installed copy as a user
+#                      (default: BUILD_DIR/tests/installed/installed_copy_gui_test)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 started=$SECONDS
@@ -190,8 +196,11 @@ run_program() {
     program_pid=$!
     # The first start makes Py (offline venv), then checks it: pip's
     # configuration is seeded once "python -V" has answered from Py.
-    local pip_conf=$home/.config/pip/pip.conf
-    for _ in $(seq 600); do
+    # Root's run has no Py beside the executable (the package makes none), so
+    # it stops at the Py message: nothing to wait for.
+    local pip_conf=$home/.config/pip/pip.conf waits=600
+    [[ -n $user || $(id -u) -ne 0 ]] || waits=10
+    for _ in $(seq "$waits"); do
         [[ -f $pip_conf ]] && break
         kill -0 "$program_pid" 2>/dev/null || break
         sleep 0.2
