@@ -1,5 +1,6 @@
 #include "packages/package_list.hpp"
 
+#include "packages/operation_messages.hpp"
 #include "packages/package_report.hpp"
 
 namespace vx::packages {
@@ -23,9 +24,21 @@ void show_installed_packages(Context& context, std::string last_output) {
 }
 
 void load_installed_packages(Context& context) {
-    std::string last_output = context.runner.run("python -m pip list", context.state.py_dir).output;
+    core::CommandResult report = context.runner.run("python -m pip list", context.state.py_dir);
     context.pump.pump_wait(100);
-    publish_report(context, last_output);
+    if (!report.succeeded()) {
+        // pip's error words are no package list, and the old list no longer
+        // tells what is installed. The interface is unlocked all the same, so
+        // that the menu, and through it the interpreter chooser, stay reachable.
+        const std::string what = "重新 加载 [已安装] 包";
+        std::string nothing;
+        publish_report(context, nothing);
+        context.view.set_status(core::StatusPane::message, failure_sentence(what, false));
+        context.view.show_failure(failure_headline(what), report.output);
+        context.view.unlock_interface();
+        return;
+    }
+    publish_report(context, report.output);
     context.view.set_status(core::StatusPane::message, " 重新 加载 [已安装] 包 完成 OK ...");
     context.view.unlock_interface();
 }

@@ -77,6 +77,32 @@ TEST_F(RequirementsGui, batch_uninstall_removes_exactly_the_listed_packages) {
     EXPECT_EQ(program->py()->installed_version("vxdemo"), "2.0");
 }
 
+TEST_F(RequirementsGui, a_reload_after_pip_uninstalled_itself_is_a_failure_never_a_list) {
+    auto program = start_program();
+    const auto list = program->run_dir().path() / "remove-pip.txt";
+    write_file(list, "pip\n");
+    program->prompter().file_answers.push_back(list.string());
+    choose(*program, "批量卸载");
+    ASSERT_TRUE(wait_until([&] {
+        return program->status(0) == " [失败] 重新 加载 [已安装] 包 失败 ..." &&
+               program->unlocked();
+    })) << program->status(0);
+    // The uninstall itself worked; the reload's pip list is what failed.
+    ASSERT_EQ(program->prompter().failures.size(), 1u);
+    EXPECT_EQ(program->prompter().failures[0].first, "重新 加载 [已安装] 包 失败, pip 的输出如下:");
+    EXPECT_NE(program->prompter().failures[0].second.find("No module named pip"),
+              std::string::npos);
+    EXPECT_TRUE(program->listed_names().empty());
+    // The way on, another interpreter, is still open.
+    EXPECT_TRUE(program->enabled("s"));
+    bool chooser_entry_enabled = false;
+    for (QAction* action : program->window().popup_menu()->actions()) {
+        chooser_entry_enabled |=
+            action->text() == QString::fromUtf8("选择Python目录") && action->isEnabled();
+    }
+    EXPECT_TRUE(chooser_entry_enabled);
+}
+
 TEST_F(RequirementsGui, cancelling_a_dialog_changes_nothing) {
     auto program = start_program();
     const std::string status = program->status(0);
