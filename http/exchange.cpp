@@ -4,6 +4,8 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <array>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -15,8 +17,8 @@ namespace {
 
 // The client's own limits when the caller asks for none: what the usual
 // platform request objects use (one minute to connect, 30 seconds of silence).
-constexpr long own_connect_timeout_ms = 60'000;
-constexpr long own_stall_seconds = 30;
+constexpr std::int64_t own_connect_timeout_ms = 60'000;
+constexpr std::int64_t own_stall_timeout_ms = 30'000;
 // Reply header lines of a whole exchange (every redirect counted) beyond this
 // are an attack, not a server.
 constexpr std::size_t max_header_bytes = 1 << 20;
@@ -69,7 +71,64 @@ HeaderLists build_header_lists(const RequestHeaderList& headers) {
     return lists;
 }
 
+// Limits silence, not duration: every phase (resolve, connect, TLS handshake,
+// sending, waiting for the reply) and every wait for the next bytes gets the
+// whole limit again, so a reply that keeps arriving over a slow line completes
+// however long it takes, while a peer that stops answering fails after the
+// limit.
+class SilenceWatch {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    SilenceWatch(std::int64_t first_phase_ms, std::int64_t later_ms)
+        : first_phase_limit_(first_phase_ms), later_limit_(later_ms) {}
+
+    void start() { last_progress_ = Clock::now(); }
+    void progress() {
+        last_progress_ = Clock::now();
+        connected_ = true;
+    }
+
+    // Called by libcurl at least once a second; false ends the exchange.
+    bool still_patient(CURL* curl, curl_off_t downloaded, curl_off_t uploaded) {
+        // Each completed phase counts as progress: libcurl records its time.
+        std::array<curl_off_t, 4> phases{};
+        curl_easy_getinfo(curl, CURLINFO_NAMELOOKUP_TIME_T, &phases[0]);
+        curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &phases[1]);
+        curl_easy_getinfo(curl, CURLINFO_APPCONNECT_TIME_T, &phases[2]);
+        curl_easy_getinfo(curl, CURLINFO_PRETRANSFER_TIME_T, &phases[3]);
+        if (phases != phases_ || downloaded != downloaded_ || uploaded != uploaded_) {
+            const bool connected = phases[1] > 0;
+            phases_ = phases;
+            downloaded_ = downloaded;
+            uploaded_ = uploaded;
+            last_progress_ = Clock::now();
+            connected_ = connected_ || connected;
+        }
+        const auto silent =
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - last_progress_);
+        if (silent.count() >= limit_ms()) {
+            timed_out_ = true;
+        }
+        return !timed_out_;
+    }
+
+    bool timed_out() const { return timed_out_; }
+    std::int64_t limit_ms() const { return connected_ ? later_limit_ : first_phase_limit_; }
+
+private:
+    std::int64_t first_phase_limit_;
+    std::int64_t later_limit_;
+    Clock::time_point last_progress_ = Clock::now();
+    std::array<curl_off_t, 4> phases_{};
+    curl_off_t downloaded_ = 0;
+    curl_off_t uploaded_ = 0;
+    bool connected_ = false;
+    bool timed_out_ = false;
+};
+
 struct ReplyCollector {
+    SilenceWatch* watch = nullptr;
     std::size_t max_body_bytes = 0;
     std::string body;
     std::vector<std::string> header_lines;  // of the reply seen last
@@ -81,6 +140,7 @@ struct ReplyCollector {
 std::size_t collect_header(char* data, std::size_t size, std::size_t count, void* user) {
     auto& reply = *static_cast<ReplyCollector*>(user);
     const std::size_t length = size * count;
+    reply.watch->progress();
     reply.header_bytes += length;
     if (reply.header_bytes > max_header_bytes) {
         reply.headers_too_large = true;
@@ -103,6 +163,7 @@ std::size_t collect_header(char* data, std::size_t size, std::size_t count, void
 std::size_t collect_body(char* data, std::size_t size, std::size_t count, void* user) {
     auto& reply = *static_cast<ReplyCollector*>(user);
     const std::size_t length = size * count;
+    reply.watch->progress();
     if (length > reply.max_body_bytes || reply.body.size() > reply.max_body_bytes - length) {
         reply.body_too_large = true;
         return 0;  // makes libcurl give up the transfer
@@ -143,20 +204,31 @@ void apply_trust_store(CURL* curl, bool verify) {
     }
 }
 
-void apply_timeouts(CURL* curl, const std::optional<std::int64_t>& timeout_ms) {
-    long connect_ms = own_connect_timeout_ms;
-    long stall_seconds = own_stall_seconds;
-    if (timeout_ms) {
-        // Resolve and connect (TLS included) within t; then no t-long silence
-        // while sending or receiving; the four phases together bound the whole.
-        const std::int64_t t = std::max<std::int64_t>(*timeout_ms, 1);
-        connect_ms = static_cast<long>(t);
-        stall_seconds = static_cast<long>(std::max<std::int64_t>(1, (t + 999) / 1000));
-        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(4 * t));
+struct WatchedCurl {
+    CURL* curl;
+    SilenceWatch* watch;
+};
+
+int check_silence(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded) {
+    auto& watched = *static_cast<WatchedCurl*>(user);
+    return watched.watch->still_patient(watched.curl, downloaded, uploaded) ? 0 : 1;
+}
+
+// The limits themselves are the watch's; libcurl's own connect limit is only
+// a backstop far beyond them.
+void apply_timeouts(CURL* curl, WatchedCurl& watched) {
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, 0L);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, check_silence);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &watched);
+}
+
+SilenceWatch watch_for(const std::optional<std::int64_t>& timeout_ms) {
+    if (!timeout_ms) {
+        return SilenceWatch(own_connect_timeout_ms, own_stall_timeout_ms);
     }
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, connect_ms);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, stall_seconds);
+    const std::int64_t t = std::max<std::int64_t>(*timeout_ms, 1);
+    return SilenceWatch(t, t);
 }
 
 void apply_method_and_body(CURL* curl, const ExchangeSettings& settings) {
@@ -208,6 +280,10 @@ void apply_credentials(CURL* curl, const std::optional<Credentials>& credentials
 
 std::string failure_text(CURLcode code, const ReplyCollector& reply, const char* detail,
                          std::size_t max_body_bytes) {
+    if (reply.watch->timed_out()) {
+        return std::string(curl_easy_strerror(CURLE_OPERATION_TIMEDOUT)) + ": nothing for " +
+               std::to_string(reply.watch->limit_ms()) + " ms";
+    }
     if (reply.body_too_large || code == CURLE_FILESIZE_EXCEEDED) {
         return "reply body larger than " + std::to_string(max_body_bytes) + " bytes";
     }
@@ -234,7 +310,10 @@ ExchangeReply run_exchange(void* handle, const ExchangeSettings& settings) {
     }
     const std::string url(settings.url);
     const bool secure_start = text::starts_with_ignoring_case(url, "https:");
+    SilenceWatch watch = watch_for(settings.timeout_ms);
+    WatchedCurl watched{handle, &watch};
     ReplyCollector reply;
+    reply.watch = &watch;
     reply.max_body_bytes = settings.max_body_bytes;
     char detail[CURL_ERROR_SIZE] = {};
 
@@ -254,7 +333,7 @@ ExchangeReply run_exchange(void* handle, const ExchangeSettings& settings) {
     curl_easy_setopt(curl, CURLOPT_HEADEROPT, static_cast<long>(CURLHEADER_SEPARATE));
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, lists.server.get());
     curl_easy_setopt(curl, CURLOPT_PROXYHEADER, lists.proxy.get());
-    apply_timeouts(curl, settings.timeout_ms);
+    apply_timeouts(curl, watched);
     apply_proxy(curl, settings);
     apply_credentials(curl, settings.credentials);
     apply_trust_store(curl, !settings.ignore_certificate_errors);
@@ -268,6 +347,7 @@ ExchangeReply run_exchange(void* handle, const ExchangeSettings& settings) {
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect_body);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply);
 
+    watch.start();
     const CURLcode code = curl_easy_perform(curl);
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -49,6 +50,44 @@ public:
 private:
     int fd_ = -1;
     int port_ = 0;
+};
+
+// A listener whose queue of completed connections is full: the kernel drops
+// further connection attempts, so a client's connect never completes.
+class FullListener {
+public:
+    FullListener() {
+        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            listen(fd_, 0) != 0 ||
+            getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            throw std::runtime_error("FullListener: cannot listen");
+        }
+        port_ = ntohs(address.sin_port);
+        for (int& filler : fillers_) {
+            filler = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            connect(filler, reinterpret_cast<sockaddr*>(&address), length);
+        }
+    }
+    ~FullListener() {
+        for (int filler : fillers_) {
+            close(filler);
+        }
+        close(fd_);
+    }
+    FullListener(const FullListener&) = delete;
+    FullListener& operator=(const FullListener&) = delete;
+
+    int port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+    int fillers_[3] = {-1, -1, -1};
 };
 
 // A loopback port that nothing listens on.
@@ -101,6 +140,49 @@ TEST_F(HttpFailureTest, silent_server_ends_with_timeout) {
         expect_failed(request, body, row.name);
         EXPECT_EQ(request.reply_cookies, "") << row.name;
         EXPECT_THAT(request.error, HasSubstr("Timeout was reached")) << row.name;
+    }
+}
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+TEST_F(HttpFailureTest, a_reply_that_keeps_arriving_completes_however_long_it_takes) {
+    // 6,000 bytes in 1,000-byte pieces, one every 0.8 s: never a second of
+    // silence, but longer than four seconds in all.
+    HttpRequest request;
+    request.url = server_.url("/?size=6000&piece=1000&pause=0.8");
+    request.timeout = 1;
+    const auto start = std::chrono::steady_clock::now();
+    const std::string body = http_request(request);
+    EXPECT_GT(seconds_since(start), 4.0);
+    EXPECT_EQ(request.error, "");
+    EXPECT_EQ(request.status, 200);
+    EXPECT_EQ(body, std::string(6000, 'x'));
+}
+
+TEST_F(HttpFailureTest, silence_longer_than_the_timeout_fails_after_about_the_timeout) {
+    FullListener full;
+    struct Row {
+        const char* name;
+        std::string url;
+    };
+    const Row rows[] = {
+        {"server stops sending mid-body", server_.url("/?size=6000&piece=1000&stall=2000")},
+        {"connection never accepted", "https://127.0.0.1:" + std::to_string(full.port()) + "/"},
+    };
+    for (const Row& row : rows) {
+        HttpRequest request;
+        request.url = row.url;
+        request.timeout = 1;
+        const auto start = std::chrono::steady_clock::now();
+        const std::string body = http_request(request);
+        const double elapsed = seconds_since(start);
+        expect_failed(request, body, row.name);
+        EXPECT_THAT(request.error, HasSubstr("Timeout was reached")) << row.name;
+        // About one timeout: not cut short, and not the old cap of four.
+        EXPECT_GE(elapsed, 0.9) << row.name;
+        EXPECT_LT(elapsed, 3.5) << row.name;
     }
 }
 

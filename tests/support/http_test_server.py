@@ -16,6 +16,9 @@ The query string of the request chooses the reply:
   chunked=1        chunked transfer coding instead of Content-Length
   hang=1           read the request and never answer (closes after a minute)
   delay=SECONDS    wait this long before answering
+  piece=N          with size: the body goes out in pieces of N bytes (65536)
+  pause=S          seconds between two pieces of the body (none)
+  stall=N          after N bytes of the body, send nothing more (closes after a minute)
   auth=USER:PASS   401 with a Basic challenge unless the request carries them
 """
 import argparse
@@ -99,8 +102,9 @@ def body_chunks(query, recorded):
         yield recorded
     elif "size" in query:
         left = int(query["size"][0])
+        largest = int(query.get("piece", [1 << 16])[0])
         while left > 0:
-            piece = min(left, 1 << 16)
+            piece = min(left, largest)
             yield b"x" * piece
             left -= piece
     else:
@@ -130,14 +134,36 @@ def answer(conn, method, query, lines, recorded):
         head.append(b"Content-Length: %d" % sum(len(c) for c in chunks))
     conn.sock.sendall(b"\r\n".join(head) + b"\r\n\r\n")
     if method == b"HEAD":
-        return
-    for chunk in chunks:
+        return True
+    pause = float(query.get("pause", ["0"])[0])
+    stall = int(query["stall"][0]) if "stall" in query else None
+    sent = 0
+    for number, chunk in enumerate(chunks):
+        if stall is not None and sent + len(chunk) > stall:
+            chunk = chunk[:stall - sent]
+        if number > 0 and pause > 0:
+            time.sleep(pause)
         if chunked:
             conn.sock.sendall(b"%x\r\n" % len(chunk) + chunk + b"\r\n")
         else:
             conn.sock.sendall(chunk)
+        sent += len(chunk)
+        if stall is not None and sent >= stall:
+            hold(conn)
+            return False
     if chunked:
         conn.sock.sendall(b"0\r\n\r\n")
+    return True
+
+
+def hold(conn):
+    """Keeps the connection open and silent until the client goes or a minute passes."""
+    conn.sock.settimeout(HANG_SECONDS)
+    try:
+        while conn.sock.recv(65536):
+            pass
+    except OSError:
+        pass
 
 
 def serve_one(conn, log_dir):
@@ -155,16 +181,12 @@ def serve_one(conn, log_dir):
     query = urllib.parse.parse_qs(urllib.parse.urlsplit(target.decode("latin-1")).query,
                                   keep_blank_values=True)
     if "hang" in query:
-        conn.sock.settimeout(HANG_SECONDS)
-        try:
-            while conn.sock.recv(65536):
-                pass
-        except OSError:
-            pass
+        hold(conn)
         return False
     if "delay" in query:
         time.sleep(float(query["delay"][0]))
-    answer(conn, method, query, headers, recorded)
+    if not answer(conn, method, query, headers, recorded):
+        return False
     return b"close" not in b"".join(header_values(headers, b"Connection")).lower()
 
 
