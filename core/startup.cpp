@@ -43,7 +43,10 @@ void init_mirror_display(Context& context) {
 }
 
 StartupOutcome on_main_window_created(Context& context, platform::SingleInstanceLock& instance) {
-    if (!instance.acquire(std::string(single_instance_name))) {
+    // Only a lock that a running copy holds stops the start: when no lock file
+    // can be made anywhere, this copy runs unguarded rather than not at all.
+    if (instance.acquire(std::string(single_instance_name)) ==
+        platform::LockOutcome::held_by_another_copy) {
         return StartupOutcome::another_copy_running;
     }
     MainView& view = context.view;

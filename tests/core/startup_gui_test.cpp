@@ -34,11 +34,31 @@ TEST(StartupGui, missing_py_shows_the_py_message_with_the_chooser_button) {
 TEST(StartupGui, a_second_copy_closes_and_leaves_config_untouched) {
     ProgramFixture program({.with_py = false, .config = "[com]\nsel=0\nn1=PyPI源\n"});
     platform::SingleInstanceLock first_copy;
-    ASSERT_TRUE(first_copy.acquire(std::string(core::single_instance_name)));
+    ASSERT_EQ(first_copy.acquire(std::string(core::single_instance_name)),
+              platform::LockOutcome::held_here);
     const std::string before = read_file(program.config_path());
     EXPECT_EQ(program.start(), StartupOutcome::another_copy_running);
     EXPECT_FALSE(program.window().isVisible());
     EXPECT_EQ(read_file(program.config_path()), before);
+}
+
+TEST(StartupGui, a_lock_file_that_cannot_be_opened_is_no_other_copy) {
+    ProgramFixture program({.with_py = false});
+    // The runtime folder's lock file is something no lock can be taken on
+    // (as a file of another user would be): the next folder takes the lock.
+    TempDir runtime("vx-runtime-blocked");
+    TempDir second_place("vx-tmpdir");
+    std::filesystem::create_directory(
+        runtime.path() /
+        platform::SingleInstanceLock::file_name(std::string(core::single_instance_name)));
+    ScopedEnv runtime_env("XDG_RUNTIME_DIR", runtime.str());
+    ScopedEnv tmpdir_env("TMPDIR", second_place.str());
+    EXPECT_EQ(program.start(), StartupOutcome::py_directory_faulty);
+    EXPECT_TRUE(program.window().isVisible());
+    EXPECT_TRUE(program.visible("err"));
+    platform::SingleInstanceLock another_copy;
+    EXPECT_EQ(another_copy.acquire(std::string(core::single_instance_name)),
+              platform::LockOutcome::held_by_another_copy);
 }
 
 TEST(StartupGui, sel_is_normalised_and_r1_rewritten) {
