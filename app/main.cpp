@@ -28,6 +28,11 @@ int main(int argc, char** argv) {
             QApplication::quit();
         }
     });
+    // The main window's end is the program's, whatever other window (the
+    // chooser) is still open: once the clean-up has released the lock, a
+    // second copy may start, and this one must no longer write Config.ini.
+    QObject::connect(&controller.window(), &vx::ui::MainWindow::closing, &app, &QApplication::quit,
+                     Qt::QueuedConnection);
     QObject::connect(&controller, &vx::ui::MainController::program_should_end, [&] {
         controller.window().close();
         QApplication::quit();

@@ -10,6 +10,8 @@
 #include "tests/faults/fault_checks.hpp"
 #include "tests/faults/program_process.hpp"
 #include "tests/support/python_env.hpp"
+#include "tests/support/run_command.hpp"
+#include "tests/support/server_process.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace vx::test {
@@ -117,6 +119,51 @@ TEST_F(RealProgram, a_second_copy_exits_at_once_and_leaves_config_ini_alone) {
 
     ASSERT_TRUE(first->signal(SIGTERM));
     EXPECT_TRUE(first->wait_for_exit(seconds(30)));
+}
+
+// The real executable on a private X display, where windows close as a
+// user closes them and clicks are real input.
+class RealProgramOnX : public RealProgram {
+protected:
+    void SetUp() override {
+        RealProgram::SetUp();
+        display_ = ":" + std::to_string(x_server_.port());
+        env_["QT_QPA_PLATFORM"] = "xcb";
+        env_["DISPLAY"] = display_;
+    }
+
+    CommandResult x_driver(const std::vector<std::string>& action) {
+        std::vector<std::string> argv = {"/usr/bin/python3", support_dir + "/x11/x_driver.py",
+                                         display_};
+        argv.insert(argv.end(), action.begin(), action.end());
+        return run_command(argv, {.timeout_seconds = 120});
+    }
+
+    const std::string support_dir = VX_TEST_SUPPORT_DIR;
+    ServerProcess x_server_{{"python3", support_dir + "/x11/x_display.py"}};
+    std::string display_;
+};
+
+TEST_F(RealProgramOnX, closing_the_main_window_ends_the_program_with_the_chooser_open) {
+    // No Py: the start-up shows its message and the button to the chooser.
+    fs::remove_all(run_ / "Py");
+    write_file(run_ / "Config.ini", "[com]\n");
+    auto program = start("program.log");
+    // The button may not be there yet when the window first shows: click
+    // until the chooser opens.
+    bool chooser_open = false;
+    for (int attempt = 0; attempt < 30 && !chooser_open; ++attempt) {
+        const auto clicked = x_driver({"click", "Verdanex", "347", "248"});
+        ASSERT_TRUE(clicked.ok()) << clicked.output << program_log("program.log");
+        chooser_open = x_driver({"wait", "选择Python目录", "2"}).ok();
+    }
+    ASSERT_TRUE(chooser_open) << program_log("program.log");
+
+    const auto closed = x_driver({"close", "Verdanex"});
+    ASSERT_TRUE(closed.ok()) << closed.output;
+    const auto status = program->wait_for_exit(seconds(30));
+    ASSERT_TRUE(status) << "still running with the chooser open\n" << program_log("program.log");
+    EXPECT_EQ(*status, 0) << program_log("program.log");
 }
 
 }  // namespace
