@@ -14,6 +14,8 @@ class MainView {
 public:
     virtual ~MainView() = default;
 
+    // Makes the window visible (and shown in the taskbar).
+    virtual void show_window() = 0;
     virtual void set_caption(const std::string& caption) = 0;
     // Shows the pane (added on first use) with the text.
     virtual void set_status(StatusPane pane, const std::string& text) = 0;

@@ -54,6 +54,7 @@ StartupOutcome on_main_window_created(Context& context, platform::SingleInstance
     view.hide_info_panel();
     view.lock_interface();
     state.os_description = os_description();
+    view.show_window();
     seed_user_config(state.paths());
 
     state.active_slot = normalise_active_slot(context.config, state.data_dir());

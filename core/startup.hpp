@@ -42,8 +42,8 @@ bool check_py_directory(const std::string& data_dir);
 // (the Python it was made from was removed by an upgrade).
 bool is_stale_py_directory(const std::string& data_dir);
 
-// Steps up to the environment check: single copy, lock, Config.ini, caption,
-// status panes 0 to 2. Showing the window is the caller's.
+// Steps up to the environment check: single copy, lock, the window shown,
+// Config.ini, caption, status panes 0 to 2.
 StartupOutcome on_main_window_created(Context& context, platform::SingleInstanceLock& instance);
 
 // Reads n0 and y0, fills the mirror choice and status pane 2.

@@ -72,7 +72,16 @@ std::optional<mode_t> replacement_mode(const std::string& path) {
 }  // namespace
 
 std::optional<std::string> read_whole_file(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Only a regular file is read. Anything else (a FIFO, a socket, a device,
+    // a symlink to one) is never even opened for long: opening a FIFO for
+    // reading waits for a writer, and a device may act on being opened.
+    struct stat before {};
+    if (stat(path.c_str(), &before) != 0 || !S_ISREG(before.st_mode)) {
+        return std::nullopt;
+    }
+    // Non-blocking, in case the name was swapped for a FIFO meanwhile; the
+    // type is checked again on what was opened.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         return std::nullopt;
     }

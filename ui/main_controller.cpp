@@ -95,7 +95,6 @@ core::StartupOutcome MainController::start() {
     if (outcome == core::StartupOutcome::another_copy_running) {
         return outcome;
     }
-    window_->show();
     if (outcome == core::StartupOutcome::ready) {
         workers_.start([this] { packages::env_check(context_); });
     } else if (outcome == core::StartupOutcome::needs_environment) {

@@ -31,8 +31,8 @@ public:
     ~MainController() override;
 
     // The start-up: single copy, Config.ini, caption, status panes, and the
-    // environment check on its worker. Shows the window unless another copy
-    // runs.
+    // environment check on its worker. The window is shown unless another
+    // copy runs.
     core::StartupOutcome start();
 
     // The clean-up of the window's end: no new command starts, the commands

@@ -22,6 +22,9 @@ void QtMainView::post(std::function<void(MainWindow&)> write) {
     }
 }
 
+void QtMainView::show_window() {
+    post([](MainWindow& w) { w.show(); });
+}
 void QtMainView::set_caption(const std::string& caption) {
     post([caption](MainWindow& w) { w.set_caption(caption); });
 }

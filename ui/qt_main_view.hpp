@@ -20,6 +20,7 @@ public:
     QtMainView(MainWindow* window, core::Prompter& prompter);
     ~QtMainView() override;
 
+    void show_window() override;
     void set_caption(const std::string& caption) override;
     void set_status(core::StatusPane pane, const std::string& text) override;
     void set_mirror_choice(const std::string& name) override;

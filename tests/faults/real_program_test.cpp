@@ -7,6 +7,8 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <functional>
+
 #include "tests/faults/fault_checks.hpp"
 #include "tests/faults/program_process.hpp"
 #include "tests/support/python_env.hpp"
@@ -119,6 +121,47 @@ TEST_F(RealProgram, a_second_copy_exits_at_once_and_leaves_config_ini_alone) {
 
     ASSERT_TRUE(first->signal(SIGTERM));
     EXPECT_TRUE(first->wait_for_exit(seconds(30)));
+}
+
+TEST_F(RealProgram, a_config_ini_that_is_no_regular_file_never_blocks_the_start) {
+    // run/Py is an interpreter that takes a minute to answer "python -V", so
+    // the start-up is seen to have got through to the environment check.
+    fs::remove_all(run_ / "Py");
+    write_file(run_ / "Py" / "bin" / "python", "#!/bin/sh\nsleep 60\n");
+    fs::permissions(run_ / "Py" / "bin" / "python", fs::perms::owner_all);
+    write_file(run_ / "Py" / "pyvenv.cfg", "home = /usr/bin\n");
+    const fs::path fifo = base_.path() / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    struct Row {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        fs::file_type type;
+    };
+    const Row rows[] = {
+        {"a FIFO", [](const fs::path& path) { mkfifo(path.c_str(), 0600); }, fs::file_type::fifo},
+        {"a symlink to a FIFO", [&](const fs::path& path) { fs::create_symlink(fifo, path); },
+         fs::file_type::symlink},
+        {"a symlink to a device",
+         [](const fs::path& path) { fs::create_symlink("/dev/zero", path); },
+         fs::file_type::symlink},
+        {"a folder", [](const fs::path& path) { fs::create_directory(path); },
+         fs::file_type::directory},
+    };
+    for (const Row& row : rows) {
+        fs::remove_all(run_ / "Config.ini");
+        row.make(run_ / "Config.ini");
+        auto program = start("program.log");
+        ASSERT_TRUE(wait_for_the_slow_command(*program))
+            << row.name << ": the start-up did not get through\n"
+            << program_log("program.log");
+        ASSERT_TRUE(program->signal(SIGTERM)) << row.name;
+        const auto status = program->wait_for_exit(seconds(30));
+        ASSERT_TRUE(status) << row.name << ": still running after SIGTERM";
+        EXPECT_EQ(*status, 0) << row.name << "\n" << program_log("program.log");
+        EXPECT_EQ(fs::symlink_status(run_ / "Config.ini").type(), row.type)
+            << row.name << ": something was written in its place";
+    }
+    EXPECT_EQ(fs::status(fifo).type(), fs::file_type::fifo);
 }
 
 // The real executable on a private X display, where windows close as a
