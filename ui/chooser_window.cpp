@@ -7,6 +7,7 @@
 #include <QTreeWidget>
 
 #include "text/qt_text.hpp"
+#include "ui/readable_label.hpp"
 
 namespace vx::ui {
 namespace {
@@ -26,7 +27,7 @@ ChooserWindow::ChooserWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     current_ = new QLabel(this);
     current_->setObjectName("当前");
     current_->setGeometry(69, 8, 608, 32);
-    current_->setAccessibleName("当前Python解释器");
+    make_readable(current_, "当前Python解释器");
 
     auto* rule = new QFrame(this);
     rule->setObjectName("标签1");
@@ -49,14 +50,14 @@ ChooserWindow::ChooserWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     choose_->setGeometry(536, 272, 152, 28);
     connect(choose_, &QPushButton::clicked, this, [this] {
         if (const int row = selected_row(); row >= 0) {
-            current_->setText(list_->topLevelItem(row)->text(0));
+            set_readable_text(current_, list_->topLevelItem(row)->text(0));
             emit row_chosen(row);
         }
     });
 }
 
 void ChooserWindow::set_current(const std::string& path) {
-    current_->setText(qt(path));
+    set_readable_text(current_, qt(path));
 }
 
 void ChooserWindow::set_rows(const std::vector<std::string>& rows) {

@@ -2,6 +2,7 @@
 
 #include "text/qt_text.hpp"
 #include "ui/mask_widget.hpp"
+#include "ui/readable_label.hpp"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -109,13 +110,13 @@ void MainWindow::build_package_list() {
 
 void MainWindow::build_info_panel() {
     name_label_ = place<QLabel>(this, "mn", {206, 41, 440, 30});
-    name_label_->setAccessibleName("包名");
+    make_readable(name_label_, "包名");
     QFont name_font = name_label_->font();
     name_font.setPointSize(name_font.pointSize() + 4);
     name_font.setBold(true);
     name_label_->setFont(name_font);
     mark_label_ = place<QLabel>(this, "mv", {206, 71, 440, 30});
-    mark_label_->setAccessibleName("安装状态");
+    make_readable(mark_label_, "安装状态");
     info_box_ = place<QPlainTextEdit>(this, "minfo", {204, 103, 481, 314});
     info_box_->setAccessibleName("包信息");
     info_box_->setReadOnly(true);
@@ -145,7 +146,7 @@ void MainWindow::build_hidden_controls() {
 
 void MainWindow::build_error_area() {
     error_label_ = place<QLabel>(this, "err", {47, 166, 600, 136});
-    error_label_->setAccessibleName("错误信息");
+    make_readable(error_label_, "错误信息");
     error_label_->setWordWrap(true);
     error_label_->setAlignment(Qt::AlignCenter);
     error_label_->hide();
@@ -165,7 +166,7 @@ void MainWindow::build_status_bar() {
     for (int pane = 0; pane < 4; ++pane) {
         auto* label = new QLabel(status_bar_);
         label->setObjectName(QString("pane%1").arg(pane));
-        label->setAccessibleName(QString::fromUtf8(pane_names[pane]));
+        make_readable(label, QString::fromUtf8(pane_names[pane]));
         label->setFixedWidth(status_pane_widths[pane]);
         status_bar_->addWidget(label);
         label->hide();  // a pane appears when the start-up or a check adds it
@@ -224,7 +225,7 @@ void MainWindow::set_status(core::StatusPane pane, const std::string& text) {
     while (shown.endsWith('\n') || shown.endsWith('\r')) {
         shown.chop(1);
     }
-    label->setText(shown);
+    set_readable_text(label, shown);
     label->show();
 }
 
@@ -254,7 +255,7 @@ void MainWindow::unlock_interface() {
 }
 
 void MainWindow::show_environment_error(const std::string& message) {
-    error_label_->setText(qt(message).replace("\r\n", "\n"));
+    set_readable_text(error_label_, qt(message).replace("\r\n", "\n"));
     error_label_->show();
     choose_button_->show();
     error_label_->raise();
@@ -320,7 +321,7 @@ void MainWindow::show_info_panel() {
 }
 
 void MainWindow::set_package_name(const std::string& name) {
-    name_label_->setText(qt(name));
+    set_readable_text(name_label_, qt(name));
 }
 
 void MainWindow::set_install_mark(core::InstallMark mark, const std::string& caption) {
@@ -329,7 +330,7 @@ void MainWindow::set_install_mark(core::InstallMark mark, const std::string& cap
                                                ? installed_colour
                                                : not_installed_colour);
     mark_label_->setPalette(palette);
-    mark_label_->setText(qt(caption));
+    set_readable_text(mark_label_, qt(caption));
 }
 
 void MainWindow::set_version_text(const std::string& version) {

@@ -2,6 +2,8 @@
 // sel, and the program ending and starting again on the chosen directory.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTreeWidget>
@@ -53,6 +55,23 @@ void choose_row(ui::ChooserWindow* chooser, int row) {
     auto* list = chooser->findChild<QTreeWidget*>("列表框");
     list->setCurrentItem(list->topLevelItem(row));
     chooser->findChild<QPushButton*>("选择1")->click();
+}
+
+TEST(ChooserGui, the_error_and_the_current_interpreter_are_read_out_as_shown) {
+    ProgramFixture program({.with_py = false, .config = "[com]\nsel=0\n"});
+    program.start();
+    auto* error = program.find<QLabel>("err");
+    const auto read_out = [](QWidget* label) {
+        return QAccessible::queryAccessibleInterface(label)->text(QAccessible::Name).toStdString();
+    };
+    EXPECT_TRUE(read_out(error).starts_with("Py 目录异常")) << read_out(error);
+    EXPECT_EQ(read_out(error), error->text().toStdString());
+    auto* chooser = open_chooser(program);
+    ASSERT_NE(chooser, nullptr);
+    auto* current = chooser->findChild<QLabel*>("当前");
+    EXPECT_EQ(read_out(current), current->text().toStdString());
+    EXPECT_EQ(read_out(current), program.run_dir_str() + "/Py/bin/python");
+    EXPECT_EQ(current->accessibleDescription().toStdString(), "当前Python解释器");
 }
 
 TEST(ChooserGui, rows_skip_windows_apps_and_the_last_row_writes_r3) {

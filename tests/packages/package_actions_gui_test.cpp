@@ -2,6 +2,7 @@
 // environment, real pip, and the local index over HTTPS.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QTest>
 
 #include <algorithm>
@@ -46,6 +47,32 @@ protected:
 
     std::unique_ptr<ProgramFixture> program_;
 };
+
+// What a screen reader reads for a label: the name its accessible interface gives.
+std::string read_out(QWidget* label) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(label);
+    return accessible != nullptr ? accessible->text(QAccessible::Name).toStdString() : "";
+}
+
+TEST_F(PackageActionsGui, every_label_is_read_out_as_the_text_it_shows_after_each_change) {
+    const auto expect_read_out = [&](const char* when) {
+        for (const char* name : {"pane0", "pane1", "pane2", "pane3", "mn", "mv", "err"}) {
+            auto* label = program().find<QLabel>(name);
+            ASSERT_NE(label, nullptr) << name;
+            EXPECT_EQ(read_out(label), label->text().toStdString()) << when << ": " << name;
+            EXPECT_FALSE(label->accessibleDescription().isEmpty()) << name;
+        }
+    };
+    expect_read_out("after the start-up");
+    EXPECT_EQ(read_out(program().find<QLabel>("pane0")), " 加载 [已安装] 包 完成 OK ...");
+    EXPECT_FALSE(read_out(program().find<QLabel>("pane3")).empty());
+
+    ASSERT_TRUE(search(program(), "vxdemo")) << program().status(0);
+    expect_read_out("after a lookup");
+    EXPECT_EQ(read_out(program().find<QLabel>("mn")), "vxdemo");
+    EXPECT_FALSE(read_out(program().find<QLabel>("mv")).empty());
+    EXPECT_EQ(read_out(program().find<QLabel>("pane0")), program().status(0));
+}
 
 TEST_F(PackageActionsGui, install_update_and_uninstall_a_package) {
     ASSERT_TRUE(search(program(), "VxDemo")) << program().status(0);
