@@ -94,23 +94,20 @@ TEST(EnvCheckGui, an_interpreter_without_pip_shows_pip_s_words_in_the_error_not_
 
 TEST(EnvCheckGui, pip_s_upgrade_notice_brings_the_core_packages_up_to_date) {
     PackageIndex index;
-    const auto upgrades = index.add_core_upgrade_wheels();
-    if (!upgrades) {
-        GTEST_SKIP() << "no pip newer than the environment's exists on this machine";
-    }
+    const CoreUpgradeWheels upgrades = index.add_core_upgrade_wheels();
     ProgramFixture program({.pip = index.pip_settings(/*version_check=*/true)});
     const std::string old_pip = *program.py()->installed_version("pip");
-    ASSERT_NE(old_pip, upgrades->pip_version);
+    ASSERT_NE(old_pip, upgrades.pip_version);
     program.start();
     ASSERT_TRUE(program.wait_until_unlocked(std::chrono::minutes(5)));
 
-    EXPECT_EQ(*program.py()->installed_version("pip"), upgrades->pip_version);
+    EXPECT_EQ(*program.py()->installed_version("pip"), upgrades.pip_version);
     auto* list = program.find<QTreeWidget>("列表框");
     const auto pip_rows = list->findItems("pip", Qt::MatchExactly, 0);
     ASSERT_EQ(pip_rows.size(), 1);
-    EXPECT_EQ(pip_rows.front()->text(1).toStdString(), upgrades->pip_version);
-    if (!upgrades->wheel_version.empty()) {
-        EXPECT_EQ(program.py()->installed_version("wheel"), upgrades->wheel_version);
+    EXPECT_EQ(pip_rows.front()->text(1).toStdString(), upgrades.pip_version);
+    if (!upgrades.wheel_version.empty()) {
+        EXPECT_EQ(program.py()->installed_version("wheel"), upgrades.wheel_version);
     }
     const auto requests = index.requests();
     for (const char* package : {"/simple/pip/", "/simple/setuptools/", "/simple/wheel/"}) {

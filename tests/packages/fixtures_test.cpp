@@ -221,10 +221,7 @@ TEST_F(JsonFixture, faults_apply_to_every_request_until_cleared) {
 // three core upgrades take the newer wheels from the index.
 TEST(CoreUpgradeFixture, pip_list_recommends_upgrade_and_the_upgrades_install) {
     PackageIndex index;
-    const std::optional<CoreUpgradeWheels> core = index.add_core_upgrade_wheels();
-    if (!core) {
-        GTEST_SKIP() << "no pip wheel newer than the venv's on this machine";
-    }
+    const CoreUpgradeWheels core = index.add_core_upgrade_wheels();
     IsolatedPipEnvironment pip_env(index.pip_settings(/*version_check=*/true));
     PythonEnv venv;
 
@@ -232,15 +229,56 @@ TEST(CoreUpgradeFixture, pip_list_recommends_upgrade_and_the_upgrades_install) {
     EXPECT_TRUE(contains(listed.output, "upgrade pip")) << listed.output;
 
     ASSERT_TRUE(venv.pip({"install", "--upgrade", "pip"}).ok());
-    EXPECT_EQ(venv.installed_version("pip"), core->pip_version);
+    EXPECT_EQ(venv.installed_version("pip"), core.pip_version);
     ASSERT_TRUE(venv.pip({"install", "--upgrade", "setuptools"}).ok());
-    EXPECT_EQ(venv.installed_version("setuptools"), core->setuptools_version);
+    EXPECT_EQ(venv.installed_version("setuptools"), core.setuptools_version);
     ASSERT_TRUE(venv.pip({"install", "--upgrade", "wheel"}).ok());
-    EXPECT_EQ(venv.installed_version("wheel"), core->wheel_version);
+    EXPECT_EQ(venv.installed_version("wheel"), core.wheel_version);
 
     const CommandResult again = venv.pip({"list"});
     EXPECT_FALSE(contains(again.output, "upgrade pip")) << again.output;
     EXPECT_TRUE(contains(again.output, "pip")) << again.output;
+}
+
+// The newer pip is the system's own wheel under another number: its file
+// name, METADATA, dist-info folder and __version__ agree, and RECORD lists
+// every file with its true hash and size, as pip and installers expect.
+TEST(CoreUpgradeFixture, the_repacked_pip_wheel_is_consistent_with_its_new_version) {
+    PackageIndex index;
+    const CoreUpgradeWheels core = index.add_core_upgrade_wheels();
+    const auto wheel = index.wheel_dir() / ("pip-" + core.pip_version + "-py3-none-any.whl");
+    ASSERT_TRUE(std::filesystem::exists(wheel)) << wheel;
+    const char* check = R"(
+import base64, hashlib, re, sys, zipfile
+path, version = sys.argv[1], sys.argv[2]
+info = "pip-%s.dist-info/" % version
+zf = zipfile.ZipFile(path)
+names = set(zf.namelist())
+problems = []
+meta = zf.read(info + "METADATA").decode()
+if re.search(r"(?m)^Version: (.*)$", meta).group(1) != version:
+    problems.append("METADATA version")
+if ('__version__ = "%s"' % version) not in zf.read("pip/__init__.py").decode():
+    problems.append("__version__")
+if any(n.startswith("pip-") and not n.startswith(info) for n in names):
+    problems.append("an old dist-info folder")
+listed = set()
+for line in zf.read(info + "RECORD").decode().splitlines():
+    name, digest, size = line.rsplit(",", 2)
+    listed.add(name)
+    if name == info + "RECORD":
+        continue
+    data = zf.read(name)
+    expected = "sha256=" + base64.urlsafe_b64encode(hashlib.sha256(data).digest()).rstrip(b"=").decode()
+    if digest != expected or int(size) != len(data):
+        problems.append("RECORD entry " + name)
+if listed != {n for n in names if not n.endswith("/")}:
+    problems.append("RECORD does not list exactly the files")
+print(" ".join(problems) or "consistent")
+)";
+    const CommandResult result =
+        run_command({"python3", "-c", check, wheel.string(), core.pip_version});
+    EXPECT_EQ(result.output, "consistent\n");
 }
 
 }  // namespace

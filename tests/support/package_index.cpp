@@ -112,11 +112,8 @@ PipSettings PackageIndex::pip_settings(bool version_check) const {
     return settings;
 }
 
-std::optional<CoreUpgradeWheels> PackageIndex::add_core_upgrade_wheels() {
+CoreUpgradeWheels PackageIndex::add_core_upgrade_wheels() {
     const CommandResult made = run_script("make_wheels.py", {"core", dir_.str()});
-    if (made.status == 3) {
-        return std::nullopt;
-    }
     require_ok(made, "make_wheels.py core");
     CoreUpgradeWheels wheels;
     std::istringstream lines(made.output);

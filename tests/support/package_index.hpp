@@ -37,7 +37,7 @@ struct WheelSpec {
 
 // Versions of the wheels add_core_upgrade_wheels put into the index.
 struct CoreUpgradeWheels {
-    std::string pip_version;         // a real pip newer than the venv's
+    std::string pip_version;         // the venv's own pip under the next major version
     std::string setuptools_version;  // empty when none could be offered
     std::string wheel_version;       // a stand-in "wheel" package
 };
@@ -77,11 +77,11 @@ public:
     // Settings for IsolatedPipEnvironment that point pip at this index.
     PipSettings pip_settings(bool version_check = false) const;
 
-    // Adds pip (the newest bundled with any interpreter here, if newer than
-    // Debian's), setuptools (newer than Debian's: a real one, else Debian's
-    // re-versioned to the next major number) and a stand-in "wheel".
-    // nullopt when no newer pip exists on this machine.
-    std::optional<CoreUpgradeWheels> add_core_upgrade_wheels();
+    // Adds pip (the system's pip wheel from python3-pip-whl repacked under
+    // the next major number), setuptools (newer than Debian's: a real one,
+    // else Debian's re-versioned likewise) and a stand-in "wheel". Throws
+    // std::runtime_error when they cannot be made.
+    CoreUpgradeWheels add_core_upgrade_wheels();
 
     // Builds one more tiny pure-Python wheel into the index.
     void add_wheel(const WheelSpec& wheel);

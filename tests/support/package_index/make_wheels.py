@@ -9,8 +9,9 @@ Commands:
       one tiny pure-Python wheel
   make_wheels.py core OUT_DIR [--above-pip V] [--above-setuptools V]
       pip, setuptools and wheel newer than the ones a Debian venv starts with;
-      prints one "NAME VERSION" line per wheel put into OUT_DIR, exits 3 when
-      no newer pip wheel exists on this machine.
+      prints one "NAME VERSION" line per wheel put into OUT_DIR. The newer pip
+      is the system's own pip wheel (python3-pip-whl) repacked under the next
+      major version, so every machine has one; exits 1 when it cannot be made.
 
 A wheel is a zip with the package, a dist-info folder (METADATA, WHEEL) and a
 RECORD that lists every file with its sha256, so pip installs it unchanged.
@@ -171,7 +172,8 @@ def debian_version(name):
 
 
 def reversion_wheel(source, version, out_dir):
-    """Copies a wheel under a new version number (dist-info folder, METADATA, RECORD)."""
+    """Copies a wheel under a new version number (dist-info folder, METADATA, the
+    package's own __version__, RECORD with every hash recomputed)."""
     base = os.path.basename(source)
     parts = base.split("-")
     stem, old_version = parts[0], parts[1]
@@ -189,6 +191,9 @@ def reversion_wheel(source, version, out_dir):
                 if arcname == new_info + "METADATA":
                     data = re.sub(rb"(?m)^Version: .*$", b"Version: " + version.encode(), data,
                                   count=1)
+            elif arcname == stem + "/__init__.py":
+                data = re.sub(rb'(?m)^__version__ = "[^"]*"',
+                              b'__version__ = "' + version.encode() + b'"', data, count=1)
             files.append((arcname, data))
     parts[1] = version
     path = os.path.join(out_dir, "-".join(parts))
@@ -203,12 +208,13 @@ def next_major(version):
 
 def build_core(out_dir, above_pip, above_setuptools):
     os.makedirs(out_dir, exist_ok=True)
-    newer_pip = [(v, p) for v, p in bundled_wheels("pip")
-                 if version_key(v) > version_key(above_pip)]
-    if not newer_pip:
+    # The system's own pip, the one the venvs start with, under a higher
+    # number: the same code, so it runs wherever the venv's pip runs.
+    system_pip = glob.glob(DEBIAN_WHEELS + "/pip-*.whl")
+    if not system_pip:
         return None
-    pip_version, pip_path = newer_pip[-1]
-    shutil.copy(pip_path, out_dir)
+    pip_version = next_major(above_pip)
+    reversion_wheel(sorted(system_pip)[-1], pip_version, out_dir)
     done = [("pip", pip_version)]
 
     setuptools = bundled_wheels("setuptools")
@@ -269,8 +275,8 @@ def main(argv):
     above_setuptools = args.above_setuptools or debian_version("setuptools") or "0"
     done = build_core(args.out_dir, above_pip, above_setuptools)
     if done is None:
-        print("no pip newer than %s on this machine" % above_pip, file=sys.stderr)
-        return 3
+        print("no pip wheel in %s (python3-pip-whl)" % DEBIAN_WHEELS, file=sys.stderr)
+        return 1
     for name, version in done:
         print(name, version)
     return 0
