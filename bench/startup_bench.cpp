@@ -1,8 +1,9 @@
 // Start-up of the whole program against the pip runs it cannot avoid: from
 // the controller's start() (the window is made, Config.ini read, the
 // environment check started) until the package list is shown and the window
-// unlocked, against two plain "python -m pip list" runs in the same
-// environment, measured in the same rounds. The environment check also asks
+// unlocked, against one and two plain "python -m pip list" runs in the same
+// environment, measured in the same rounds (without a core upgrade due, the
+// check runs pip list once). The environment check also asks
 // "python -V" (measured on its own for reference) and pauses on purpose
 // between its steps; those pauses are measured as the time the program's
 // worker threads spend asleep.
@@ -63,7 +64,8 @@ struct Round {
     double startup = 0;  // start() until the unlocked list
     double pauses = 0;   // the workers' sleeps within it
     int sleeps = 0;
-    double pip_lists = 0;  // two plain "python -m pip list"
+    double pip_list = 0;   // one plain "python -m pip list"
+    double pip_lists = 0;  // two of them
     double version = 0;    // one plain "python -V"
 };
 
@@ -86,7 +88,8 @@ Round measure_round(int number) {
     vx::test::PythonEnv& py = *program.py();
     timed_pip(py, {"list"});  // untimed: caches warm for both sides alike
     auto references = [&] {
-        round.pip_lists = timed_pip(py, {"list"}) + timed_pip(py, {"list"});
+        round.pip_list = timed_pip(py, {"list"});
+        round.pip_lists = round.pip_list + timed_pip(py, {"list"});
         const auto start = Clock::now();
         if (!py.run({"-V"}).ok()) {
             std::fprintf(stderr, "python -V failed\n");
@@ -118,7 +121,7 @@ Round measure_round(int number) {
     return round;
 }
 
-// The round whose overhead over the two pip runs is the median one: its
+// The round whose overhead over one pip run is the median one: its
 // figures were measured side by side, under the same load of the machine.
 const Round& median_round(const std::vector<Round>& rounds) {
     std::vector<const Round*> sorted;
@@ -126,7 +129,7 @@ const Round& median_round(const std::vector<Round>& rounds) {
         sorted.push_back(&round);
     }
     std::sort(sorted.begin(), sorted.end(), [](const Round* a, const Round* b) {
-        return a->startup - a->pip_lists < b->startup - b->pip_lists;
+        return a->startup - a->pip_list < b->startup - b->pip_list;
     });
     return *sorted[sorted.size() / 2];
 }
@@ -148,29 +151,33 @@ int main(int argc, char** argv) {
         rounds.push_back(measure_round(number));
         const Round& r = rounds.back();
         std::printf(
-            "round %d: start-up %.3f s (pauses %.3f s in %d sleeps), 2 x pip list %.3f s, "
-            "python -V %.3f s\n",
-            number + 1, r.startup, r.pauses, r.sleeps, r.pip_lists, r.version);
+            "round %d: start-up %.3f s (pauses %.3f s in %d sleeps), pip list %.3f s, "
+            "2 x pip list %.3f s, python -V %.3f s\n",
+            number + 1, r.startup, r.pauses, r.sleeps, r.pip_list, r.pip_lists, r.version);
         std::fflush(stdout);
     }
 
     const Round& median = median_round(rounds);
     const double startup = median.startup;
     const double pauses = median.pauses;
+    const double pip_list = median.pip_list;
     const double pip_lists = median.pip_lists;
     const double version = median.version;
-    const double overhead = startup - pip_lists;
+    const double overhead = startup - pip_list;
     const double rest = overhead - pauses - version;
 
     std::printf("\nthe round of median overhead, of %d\n", count);
     std::printf("%-44s | %9s | %-22s | %s\n", "measure", "program", "reference", "result");
     std::printf("%s\n", std::string(100, '-').c_str());
-    std::printf("%-44s | %7.3f s | 2 x pip list %7.3f s | x%.2f, overhead %+.3f s\n",
-                "start-up until the unlocked list", startup, pip_lists, startup / pip_lists,
+    std::printf("%-44s | %7.3f s | 1 x pip list %7.3f s | x%.2f, overhead %+.3f s\n",
+                "start-up until the unlocked list", startup, pip_list, startup / pip_list,
                 overhead);
-    std::printf("%-44s | %7.3f s | 2 x pip list %7.3f s | x%.2f, overhead %+.3f s\n",
+    std::printf("%-44s | %7.3f s | 1 x pip list %7.3f s | x%.2f, overhead %+.3f s\n",
+                "  the same without the deliberate pauses", startup - pauses, pip_list,
+                (startup - pauses) / pip_list, overhead - pauses);
+    std::printf("%-44s | %7.3f s | 2 x pip list %7.3f s | x%.2f\n",
                 "  the same without the deliberate pauses", startup - pauses, pip_lists,
-                (startup - pauses) / pip_lists, overhead - pauses);
+                (startup - pauses) / pip_lists);
     std::printf("%-44s | %7.3f s |\n", "  deliberate pauses (worker sleeps)", pauses);
     std::printf("%-44s | %7.3f s | (its own run)\n", "  python -V, asked by the check", version);
     std::printf("%-44s | %7.3f s |\n", "  rest: window, threads, shell, list", rest);
@@ -178,6 +185,7 @@ int main(int argc, char** argv) {
     record("startup", startup, "s");
     record("startup_without_pauses", startup - pauses, "s");
     record("pauses", pauses, "s");
+    record("pip_list_once", pip_list, "s");
     record("pip_list_twice", pip_lists, "s");
     record("python_version", version, "s");
     record("rest", rest, "s");

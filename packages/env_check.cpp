@@ -101,10 +101,12 @@ void check_pip_and_load(Context& context) {
             set_status(context, std::string(" [更新核心] - 更新 ") + package + " 到最新 ...");
             run_in_py_dir(context, std::string("python -m pip install --upgrade ") + package);
         }
+        // Only the upgrades change what is installed: without them a second
+        // pip list would print the same report again, a second later.
+        sleep_ms(100);
+        report = run_in_py_dir(context, "python -m pip list");
+        sleep_ms(100);
     }
-    sleep_ms(100);
-    report = run_in_py_dir(context, "python -m pip list");
-    sleep_ms(100);
 
     // pip's own error words ("No module named pip") are no package list.
     if (!report.succeeded()) {

@@ -10,11 +10,11 @@
 
 #include "core/app_state.hpp"
 #include "core/config_file.hpp"
-#include "core/context.hpp"
-#include "core/env_check.hpp"
 #include "core/event_pump.hpp"
 #include "core/shell_runner.hpp"
 #include "core/startup.hpp"
+#include "packages/context.hpp"
+#include "packages/env_check.hpp"
 #include "packages/mirror.hpp"
 #include "packages/package_actions.hpp"
 #include "packages/package_list.hpp"
@@ -40,7 +40,7 @@ struct Program {
           runner(run.str()),
           config(state.config_path()),
           lock({run.str()}),
-          context{state, view, runner, config, pump} {
+          context{{state, view, runner, config, pump}, view} {
         write_file(config.path(), config_text);
         state.active_slot = "1";
         state.py_dir = core::default_py_dir(run.str());
@@ -49,9 +49,7 @@ struct Program {
     core::StartupOutcome start_up() {
         const core::StartupOutcome outcome = core::on_main_window_created(context, lock);
         if (outcome == core::StartupOutcome::ready) {
-            core::env_check(context, [this](std::string report) {
-                packages::show_installed_packages(context, std::move(report));
-            });
+            packages::env_check(context);
         }
         return outcome;
     }
@@ -67,7 +65,7 @@ struct Program {
     core::EventPump pump;  // no GUI thread: waits are plain sleeps
     platform::SingleInstanceLock lock;
     FakePrompter prompter;
-    core::Context context;
+    packages::Context context;
 };
 
 // The reload that closes every operation that changes the installation.
@@ -85,11 +83,15 @@ struct Row {
     std::function<void(Program&)> prepare;
     std::function<void(Program&)> act;
     std::function<Events(Program&)> expected;
+    bool pip_version_check = false;  // pip list then recommends "upgrade pip"
 };
 
 class StatusSentences : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { index_ = new PackageIndex(); }
+    static void SetUpTestSuite() {
+        index_ = new PackageIndex();
+        index_->add_core_upgrade_wheels();
+    }
     static void TearDownTestSuite() {
         delete index_;
         index_ = nullptr;
@@ -137,6 +139,28 @@ TEST_F(StatusSentences, each_operation_tells_its_whole_sequence) {
                      "pane 0: 加载 [已安装] 包 完成 OK ...",
                      "unlock"};
          }},
+        {"start-up with the core upgrade", nothing, [](Program& p) { p.start_up(); },
+         [](Program& p) -> Events {
+             return {"hide info panel",
+                     "lock",
+                     "show window",
+                     "caption Verdanex - " + p.run.str() + "/Py/bin/",
+                     "pane 0: 初始化 ...",
+                     "pane 1:" + p.state.os_description,
+                     "mirror choice ",
+                     "pane 2:pip ",
+                     "pane 0: 获取 Python 解释器 版本 ...",
+                     "pane 3:" + p.python_version(),
+                     "pane 0: 检查 pip 包管理工具 ...",
+                     "pane 0: 检查 pip 包管理工具 正常 √ , 开始加载 [已安装] 包 ...",
+                     "pane 0: [更新核心] - 更新 pip 到最新 ...",
+                     "pane 0: [更新核心] - 更新 setuptools 到最新 ...",
+                     "pane 0: [更新核心] - 更新 wheel 到最新 ...",
+                     "show packages",
+                     "pane 0: 加载 [已安装] 包 完成 OK ...",
+                     "unlock"};
+         },
+         true},
         {"start-up in another slot",
          [](Program& p) {
              write_file(p.config.path(),
@@ -299,11 +323,38 @@ TEST_F(StatusSentences, each_operation_tells_its_whole_sequence) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        IsolatedPipEnvironment pip_env(index_->pip_settings());
+        IsolatedPipEnvironment pip_env(index_->pip_settings(row.pip_version_check));
         Program program("[com]\n");
         row.prepare(program);
         row.act(program);
         EXPECT_EQ(program.view.events(), row.expected(program));
+    }
+}
+
+// pip's log (PIP_LOG) gets every report it prints; each pip list starts
+// with its column titles.
+int pip_list_runs(const fs::path& log) {
+    const std::string text = read_file(log);
+    int runs = 0;
+    for (std::size_t at = text.find(" Package "); at != std::string::npos;
+         at = text.find(" Package ", at + 1)) {
+        runs += text.compare(text.find_first_not_of(' ', at + 9), 7, "Version") == 0 ? 1 : 0;
+    }
+    return runs;
+}
+
+TEST_F(StatusSentences, the_start_up_runs_pip_list_twice_only_around_the_core_upgrade) {
+    for (const bool upgrade_due : {false, true}) {
+        SCOPED_TRACE(upgrade_due ? "core upgrade due" : "no core upgrade");
+        IsolatedPipEnvironment pip_env(index_->pip_settings(upgrade_due));
+        Program program("[com]\n");
+        const fs::path log = program.run.path() / "pip.log";
+        ScopedEnv pip_log("PIP_LOG", log.string());
+        program.start_up();
+        EXPECT_EQ(program.view.pane_texts(core::StatusPane::message).back(),
+                  " 加载 [已安装] 包 完成 OK ...");
+        EXPECT_EQ(pip_list_runs(log), upgrade_due ? 2 : 1);
+        EXPECT_EQ(program.state.installed_lines().size(), program.py->pip_list().size());
     }
 }
 

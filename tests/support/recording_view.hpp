@@ -7,10 +7,11 @@
 #include <vector>
 
 #include "core/main_view.hpp"
+#include "packages/context.hpp"
 
 namespace vx::test {
 
-class RecordingView : public core::MainView {
+class RecordingView : public core::MainView, public packages::PackageListView {
 public:
     // Every write as one line, e.g. "pane 0:  初始化 ...", "lock", "show packages".
     std::vector<std::string> events() const;
@@ -30,7 +31,9 @@ public:
         record("environment error " + message);
     }
     // The items themselves are the package list's tests' concern.
-    void show_packages(const std::vector<core::PackageItem>&) override { record("show packages"); }
+    void show_packages(const std::vector<packages::PackageItem>&) override {
+        record("show packages");
+    }
     void clear_search_boxes() override { record("clear search boxes"); }
     void hide_info_panel() override { record("hide info panel"); }
     void show_info_panel() override { record("show info panel"); }
