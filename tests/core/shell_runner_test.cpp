@@ -79,7 +79,10 @@ TEST_F(ShellRunnerTest, output_comes_back_whole_and_in_order) {
     EXPECT_TRUE(no_children_left());
 }
 
-TEST_F(ShellRunnerTest, zero_byte_in_output_cuts_nothing) {
+// Reading a chunk as a C string would end it at a zero byte and lose the rest
+// of the chunk; the output is kept byte for byte instead, the zero included
+// (pip's text never holds one, so nothing is shown differently).
+TEST_F(ShellRunnerTest, a_zero_byte_in_output_is_kept_with_everything_after_it) {
     std::string output =
         run_shell_command(runner, helper("text before zero text after"), {}, false, run_dir.str());
     EXPECT_EQ(output, std::string("before\0after", 12));
