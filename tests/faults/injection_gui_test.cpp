@@ -199,7 +199,7 @@ TEST_P(InjectionGui, no_outside_text_is_ever_run_as_a_command) {
 
     std::vector<std::string> expected = {
         logged({"-V"}),
-        logged({"-m", "pip", "list"}),
+        // One pip list at start-up: no core upgrade is due.
         logged({"-m", "pip", "list"}),
         logged({"-m", "pip", "freeze"}),
         logged({"-m", "pip", "install", "-r", requirements}),
