@@ -34,6 +34,8 @@ public:
     void show_packages(const std::vector<packages::PackageItem>&) override {
         record("show packages");
     }
+    void offer_environment_rebuild() override { record("offer environment rebuild"); }
+    void hide_environment_error() override { record("hide environment error"); }
     void clear_search_boxes() override { record("clear search boxes"); }
     void hide_info_panel() override { record("hide info panel"); }
     void show_info_panel() override { record("show info panel"); }
