@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/command_log.hpp"
+
 namespace vx::core {
 
 // Where this copy keeps what it reads and writes. A copy whose folder the
@@ -53,6 +55,9 @@ public:
     // Held by each worker operation for its whole run, so that the environment
     // check, installs, uninstalls and lookups never overlap.
     std::mutex operation_lock;
+
+    // The running operation's output and the last one's (last_output).
+    CommandLog command_log;
 
 private:
     ProgramPaths paths_;

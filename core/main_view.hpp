@@ -46,6 +46,12 @@ public:
 
     // Tells the user that an operation failed, with the command's output as detail.
     virtual void show_failure(const std::string& message, const std::string& detail) = 0;
+
+    // The live output of the running operation (read from the command log)
+    // over the information panel's place, with its cancel control; hidden
+    // again when the operation ends. Views without such a place ignore them.
+    virtual void show_command_output() {}
+    virtual void hide_command_output() {}
 };
 
 }  // namespace vx::core

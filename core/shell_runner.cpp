@@ -3,6 +3,7 @@
 #include "core/output_collector.hpp"
 #include "platform/child_process.hpp"
 #include "text/text.hpp"
+#include "platform/wake_signal.hpp"
 
 #include <filesystem>
 #include <memory>
@@ -67,18 +68,19 @@ ShellRunner::ShellRunner(std::string run_dir) : run_dir_(std::move(run_dir)) {}
 ShellRunner::~ShellRunner() = default;
 
 CommandResult ShellRunner::run(std::string_view command, std::string_view directory,
-                               const ChunkHandler& handler) {
+                               const ChunkHandler& handler, const platform::WakeSignal* cancel) {
     if (command.empty()) {
         return {};
     }
-    return run_line(build_command_line(command, directory, run_dir_), handler);
+    return run_line(build_command_line(command, directory, run_dir_), handler, cancel);
 }
 
-CommandResult ShellRunner::run_here(std::string_view command, const ChunkHandler& handler) {
+CommandResult ShellRunner::run_here(std::string_view command, const ChunkHandler& handler,
+                                    const platform::WakeSignal* cancel) {
     if (command.empty()) {
         return {};
     }
-    return run_line(std::string(command), handler);
+    return run_line(std::string(command), handler, cancel);
 }
 
 void ShellRunner::set_event_pump(std::function<void()> pump, std::thread::id gui_thread) {
@@ -97,8 +99,13 @@ bool ShellRunner::shutting_down() const {
     return shutting_down_;
 }
 
-CommandResult ShellRunner::run_line(const std::string& line, const ChunkHandler& handler) {
+CommandResult ShellRunner::run_line(const std::string& line, const ChunkHandler& handler,
+                                    const platform::WakeSignal* cancel) {
     CommandResult result;
+    if (cancel != nullptr && cancel->raised()) {
+        result.cancelled = true;
+        return result;
+    }
     std::function<void()> pump;
     std::unique_ptr<platform::ChildProcess> child;
     {
@@ -121,15 +128,28 @@ CommandResult ShellRunner::run_line(const std::string& line, const ChunkHandler&
     // Off the GUI thread there is nothing to do between chunks but wait.
     const int timeout_ms = pump ? gui_wait_ms : -1;
     OutputCollector collected;
+    bool handler_stopped = false;
     for (;;) {
         std::span<char> room = collected.room();
-        auto [status, size] = child->read_some(room, timeout_ms);
+        auto [status, size] = child->read_some(room, timeout_ms, cancel);
         if (status == platform::ChildProcess::ReadStatus::ended) {
             break;
         }
+        if (status == platform::ChildProcess::ReadStatus::woken) {
+            // Ended the way the shutdown ends a command: the whole group,
+            // politely first. Then the loop drains what it wrote meanwhile.
+            child->terminate();
+            result.cancelled = true;
+            continue;
+        }
         if (status == platform::ChildProcess::ReadStatus::data) {
             std::string_view chunk(room.data(), size);
-            if (handler && handler(chunk) != 0) {
+            if (handler && !handler_stopped && handler(chunk) != 0) {
+                if (result.cancelled) {
+                    // Already ended; the handler wants no more of the rest.
+                    handler_stopped = true;
+                    continue;
+                }
                 // Not left running against a broken pipe: the command and
                 // everything it started end here.
                 child->terminate();

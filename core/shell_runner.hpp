@@ -12,14 +12,19 @@
 #include <string_view>
 #include <thread>
 
+namespace vx::platform {
+class WakeSignal;
+}
+
 namespace vx::core {
 
 struct CommandResult {
     std::string output;    // everything the child wrote, whole and in order
     bool started = false;  // false: no process was started (empty command, spawn failure, shutdown)
     int exit_status = -1;  // the shell's exit code; 128 + signal number when a signal ended it
+    bool cancelled = false;  // the cancel signal ended the command
 
-    bool succeeded() const { return started && exit_status == 0; }
+    bool succeeded() const { return started && !cancelled && exit_status == 0; }
 };
 
 // Takes one chunk of output; a nonzero result stops the run (that chunk is not kept).
@@ -36,11 +41,18 @@ public:
     // Runs "cd -- 'DIR'; COMMAND". A command that starts with the word "python"
     // runs the interpreter of DIR (its python, else its python3). An empty
     // directory means run_dir.
+    //
+    // Once `cancel` is raised (from any thread) the command's whole process
+    // group is ended (SIGTERM, a grace period, SIGKILL) and the run returns
+    // with cancelled set; what the command printed up to then is kept and
+    // still handed to the handler. A signal already up starts nothing.
     CommandResult run(std::string_view command, std::string_view directory,
-                      const ChunkHandler& handler = {});
+                      const ChunkHandler& handler = {},
+                      const platform::WakeSignal* cancel = nullptr);
 
     // Runs the command line unchanged, without the cd prefix.
-    CommandResult run_here(std::string_view command, const ChunkHandler& handler = {});
+    CommandResult run_here(std::string_view command, const ChunkHandler& handler = {},
+                           const platform::WakeSignal* cancel = nullptr);
 
     // The pump is called between waits when a command runs on gui_thread.
     void set_event_pump(std::function<void()> pump, std::thread::id gui_thread);
@@ -53,7 +65,8 @@ public:
     const std::string& run_dir() const { return run_dir_; }
 
 private:
-    CommandResult run_line(const std::string& line, const ChunkHandler& handler);
+    CommandResult run_line(const std::string& line, const ChunkHandler& handler,
+                           const platform::WakeSignal* cancel);
 
     std::string run_dir_;
     mutable std::mutex mutex_;

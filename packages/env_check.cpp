@@ -1,5 +1,6 @@
 #include "packages/env_check.hpp"
 
+#include "core/operation_output.hpp"
 #include "packages/package_list.hpp"
 #include "packages/pip_config.hpp"
 #include "platform/files.hpp"
@@ -97,9 +98,18 @@ void check_pip_and_load(Context& context) {
     sleep_ms(100);
 
     if (text::count_occurrences(report.output, "upgrade pip") >= 1) {
+        // A cancel here gives up the upgrades, not the start: the list loads.
+        core::OperationOutput output(context, "[更新核心]");
         for (const char* package : {"pip", "setuptools", "wheel"}) {
+            if (output.cancel_requested()) {
+                break;
+            }
             set_status(context, std::string(" [更新核心] - 更新 ") + package + " 到最新 ...");
-            run_in_py_dir(context, std::string("python -m pip install --upgrade ") + package);
+            output.run(std::string("python -m pip install --upgrade ") + package);
+        }
+        output.stop_cancelling();
+        if (output.cancel_requested()) {
+            set_status(context, " [取消] [更新核心] 已取消 , 开始加载 [已安装] 包 ...");
         }
         // Only the upgrades change what is installed: without them a second
         // pip list would print the same report again, a second later.

@@ -20,6 +20,23 @@ inline std::string failure_sentence(std::string_view what, bool reloading) {
            (reloading ? " , 重新 加载 已安装包 ..." : " ...");
 }
 
+// " [取消] WHAT 已取消 , 重新 加载 已安装包 ..." and friends.
+inline std::string cancelled_sentence(std::string_view what, bool reloading) {
+    return " [取消] " + std::string(what) + " 已取消" +
+           (reloading ? " , 重新 加载 已安装包 ..." : " ...");
+}
+
+// Put after the reload's closing sentence, so that the cancel stays in view:
+// " [取消] WHAT 已取消 , pip 最后输出: LINE ..." (without the pip part when
+// pip printed nothing).
+inline std::string cancelled_afterword(std::string_view what, std::string_view last_line) {
+    std::string words = " [取消] " + std::string(what) + " 已取消";
+    if (!last_line.empty()) {
+        words += " , pip 最后输出: " + std::string(last_line);
+    }
+    return words + " ...";
+}
+
 // The text of a failure's message box: the sentence without its decoration.
 inline std::string failure_headline(std::string_view what) {
     return std::string(what) + " 失败, pip 的输出如下:";

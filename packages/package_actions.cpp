@@ -1,5 +1,8 @@
 #include "packages/package_actions.hpp"
 
+#include "core/operation_output.hpp"
+#include "core/terminal_text.hpp"
+#include "packages/env_check.hpp"
 #include "packages/operation_messages.hpp"
 #include "packages/package_list.hpp"
 #include "packages/package_names.hpp"
@@ -38,6 +41,30 @@ std::optional<std::string> refusal_of(const PackageChoice& choice, bool needs_ve
     return std::nullopt;
 }
 
+namespace {
+
+// The closing words of an operation's command: cancelled, done or failed.
+// Returns the afterword for the reload's sentence (empty unless cancelled).
+std::string report_command(Context& context, const std::string& what,
+                           const core::CommandResult& result) {
+    core::MainView& view = context.view;
+    if (result.cancelled) {
+        view.set_status(core::StatusPane::message, cancelled_sentence(what, true));
+        // Cancelled even when pip got some way: what it said last tells how far.
+        return cancelled_afterword(
+            what, last_output_line(core::TerminalText::render(result.output)));
+    }
+    if (result.succeeded()) {
+        view.set_status(core::StatusPane::message, " " + what + " 完成 , 重新 加载 已安装包 ...");
+    } else {
+        view.set_status(core::StatusPane::message, failure_sentence(what, true));
+        view.show_failure(failure_headline(what), result.output);
+    }
+    return {};
+}
+
+}  // namespace
+
 void install_package(Context& context, const PackageChoice& choice) {
     std::lock_guard operation(context.state.operation_lock);
     core::MainView& view = context.view;
@@ -48,23 +75,19 @@ void install_package(Context& context, const PackageChoice& choice) {
     view.set_uninstall_enabled(false);
     view.lock_interface();
 
+    const std::string what = action + " " + choice.name + " 包";
+    core::OperationOutput output(context, what);
     const auto command = install_command(choice.name, choice.version, action != "安装");
-    const core::CommandResult result =
-        command ? context.runner.run(*command, context.state.py_dir) : core::CommandResult{};
+    const core::CommandResult result = command ? output.run(*command) : core::CommandResult{};
+    output.stop_cancelling();
     context.pump.pump_wait(100);
 
-    const std::string what = action + " " + choice.name + " 包";
-    if (result.succeeded()) {
-        view.set_status(core::StatusPane::message, " " + what + " 完成 , 重新 加载 已安装包 ...");
-    } else {
-        view.set_status(core::StatusPane::message, failure_sentence(what, true));
-        view.show_failure(failure_headline(what), result.output);
-    }
+    const std::string afterword = report_command(context, what, result);
     view.clear_search_boxes();
     view.hide_info_panel();
     view.set_install_enabled(true);
     view.set_uninstall_enabled(true);
-    load_installed_packages(context);
+    load_installed_packages(context, afterword);
 }
 
 void uninstall_package(Context& context, const PackageChoice& choice) {
@@ -74,24 +97,20 @@ void uninstall_package(Context& context, const PackageChoice& choice) {
     view.set_uninstall_enabled(false);
     view.lock_interface();
 
+    const std::string what = "卸载 " + choice.name + " 包";
+    core::OperationOutput output(context, what);
     const auto command = uninstall_command(choice.name);
-    const core::CommandResult result =
-        command ? context.runner.run(*command, context.state.py_dir) : core::CommandResult{};
+    const core::CommandResult result = command ? output.run(*command) : core::CommandResult{};
+    output.stop_cancelling();
     context.pump.pump_wait(100);
 
-    const std::string what = "卸载 " + choice.name + " 包";
-    if (result.succeeded()) {
-        view.set_status(core::StatusPane::message, " " + what + " 完成 , 重新 加载 已安装包 ...");
-    } else {
-        view.set_status(core::StatusPane::message, failure_sentence(what, true));
-        view.show_failure(failure_headline(what), result.output);
-    }
+    const std::string afterword = report_command(context, what, result);
     context.pump.pump_wait(100);
     view.clear_search_boxes();
     context.pump.pump_wait(100);
     view.hide_info_panel();
     view.set_uninstall_enabled(true);
-    load_installed_packages(context);
+    load_installed_packages(context, afterword);
 }
 
 }  // namespace vx::packages

@@ -1,5 +1,6 @@
 #include "packages/package_list.hpp"
 
+#include "core/operation_output.hpp"
 #include "packages/operation_messages.hpp"
 #include "packages/package_report.hpp"
 
@@ -23,8 +24,8 @@ void show_installed_packages(Context& context, std::string last_output) {
     context.view.unlock_interface();
 }
 
-void load_installed_packages(Context& context) {
-    core::CommandResult report = context.runner.run("python -m pip list", context.state.py_dir);
+void load_installed_packages(Context& context, const std::string& afterword) {
+    core::CommandResult report = core::run_logged_command(context, "python -m pip list");
     context.pump.pump_wait(100);
     if (!report.succeeded()) {
         // pip's error words are no package list, and the old list no longer
@@ -33,13 +34,15 @@ void load_installed_packages(Context& context) {
         const std::string what = "重新 加载 [已安装] 包";
         std::string nothing;
         publish_report(context, nothing);
-        context.view.set_status(core::StatusPane::message, failure_sentence(what, false));
+        context.view.set_status(core::StatusPane::message,
+                                failure_sentence(what, false) + afterword);
         context.view.show_failure(failure_headline(what), report.output);
         context.view.unlock_interface();
         return;
     }
     publish_report(context, report.output);
-    context.view.set_status(core::StatusPane::message, " 重新 加载 [已安装] 包 完成 OK ...");
+    context.view.set_status(core::StatusPane::message,
+                            " 重新 加载 [已安装] 包 完成 OK ..." + afterword);
     context.view.unlock_interface();
 }
 

@@ -14,6 +14,7 @@ namespace vx::packages {
 void show_installed_packages(Context& context, std::string last_output);
 
 // Runs "python -m pip list" in py_dir and refills the list, then unlocks.
-void load_installed_packages(Context& context);
+// The closing sentence is followed by `afterword` (a cancel's report, say).
+void load_installed_packages(Context& context, const std::string& afterword = {});
 
 }  // namespace vx::packages

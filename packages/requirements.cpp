@@ -1,5 +1,8 @@
 #include "packages/requirements.hpp"
 
+#include "core/env_check.hpp"
+#include "core/operation_output.hpp"
+#include "core/terminal_text.hpp"
 #include "packages/operation_messages.hpp"
 #include "packages/package_list.hpp"
 #include "packages/package_names.hpp"
@@ -41,16 +44,22 @@ void run_changing_command(Context& context, core::Prompter& prompter, const Chan
     view.set_status(core::StatusPane::message, run.before);
     view.lock_interface();
     view.hide_info_panel();
+    core::OperationOutput output(context, run.what);
     const auto command = run.command_for(*path);
-    const core::CommandResult result =
-        command ? context.runner.run(*command, context.state.py_dir) : core::CommandResult{};
-    if (result.succeeded()) {
+    const core::CommandResult result = command ? output.run(*command) : core::CommandResult{};
+    output.stop_cancelling();
+    std::string afterword;
+    if (result.cancelled) {
+        view.set_status(core::StatusPane::message, cancelled_sentence(run.what, true));
+        afterword = cancelled_afterword(
+            run.what, core::last_output_line(core::TerminalText::render(result.output)));
+    } else if (result.succeeded()) {
         view.set_status(core::StatusPane::message, run.after);
     } else {
         view.set_status(core::StatusPane::message, failure_sentence(run.what, true));
         view.show_failure(failure_headline(run.what), result.output);
     }
-    load_installed_packages(context);
+    load_installed_packages(context, afterword);
 }
 
 }  // namespace
@@ -65,25 +74,32 @@ void export_requirements(Context& context, core::Prompter& prompter) {
     view.set_status(core::StatusPane::message, " [Pip] 正在导出 requirements ...");
 
     // pip writes into a temporary file beside the chosen one, which replaces
-    // it only when pip succeeded: a failed export never truncates a file.
-    const auto temp = platform::make_temp_file_beside(*path);
-    const auto command = temp ? freeze_command(*temp) : std::nullopt;
-    core::CommandResult result =
-        command ? context.runner.run(*command, context.state.py_dir) : core::CommandResult{};
-    if (result.succeeded() && !platform::replace_file(*temp, *path)) {
-        result.exit_status = -1;
-        result.output += "\n无法写入 " + *path;
+    // it only when pip succeeded: a failed or cancelled export never
+    // truncates a file.
+    const char* what = "[Pip] 导出 requirements";
+    core::CommandResult result;
+    {
+        core::OperationOutput output(context, what);
+        const auto temp = platform::make_temp_file_beside(*path);
+        const auto command = temp ? freeze_command(*temp) : std::nullopt;
+        result = command ? output.run(*command) : core::CommandResult{};
+        output.stop_cancelling();
+        if (result.succeeded() && !platform::replace_file(*temp, *path)) {
+            result.exit_status = -1;
+            result.output += "\n无法写入 " + *path;
+        }
+        if (!result.succeeded() && temp) {
+            platform::remove_file(*temp);
+        }
     }
     if (result.succeeded()) {
         view.set_status(core::StatusPane::message, " [Pip] 导出 requirements 完成 OK ...");
-        return;
+    } else if (result.cancelled) {
+        view.set_status(core::StatusPane::message, cancelled_sentence(what, false));
+    } else {
+        view.set_status(core::StatusPane::message, failure_sentence(what, false));
+        view.show_failure(failure_headline(what), result.output);
     }
-    if (temp) {
-        platform::remove_file(*temp);
-    }
-    const char* what = "[Pip] 导出 requirements";
-    view.set_status(core::StatusPane::message, failure_sentence(what, false));
-    view.show_failure(failure_headline(what), result.output);
 }
 
 void import_requirements(Context& context, core::Prompter& prompter) {

@@ -1,6 +1,7 @@
 #include "platform/child_process.hpp"
 
 #include "platform/process_table.hpp"
+#include "platform/wake_signal.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -161,7 +162,8 @@ ChildProcess::~ChildProcess() {
     }
 }
 
-ChildProcess::ReadResult ChildProcess::read_some(std::span<char> buffer, int timeout_ms) {
+ChildProcess::ReadResult ChildProcess::read_some(std::span<char> buffer, int timeout_ms,
+                                                 const WakeSignal* wake) {
     // One read of the pipe: data, nothing for now (nullopt), or the pipe is done.
     auto read_pipe = [&]() -> std::optional<std::size_t> {
         ssize_t count = 0;
@@ -191,6 +193,9 @@ ChildProcess::ReadResult ChildProcess::read_some(std::span<char> buffer, int tim
         return {ReadStatus::ended, 0};
     }
 
+    if (wake != nullptr && wake->raised()) {
+        return {ReadStatus::woken, 0};
+    }
     // While output flows, read without asking poll first.
     if (!pipe_closed_) {
         std::optional<std::size_t> count = read_pipe();
@@ -199,10 +204,13 @@ ChildProcess::ReadResult ChildProcess::read_some(std::span<char> buffer, int tim
         }
     }
 
-    pollfd fds[2];
+    pollfd fds[3];
     nfds_t watched = 0;
     int pipe_index = -1;
     int pid_index = -1;
+    if (wake != nullptr && wake->fd() >= 0) {
+        fds[watched++] = {wake->fd(), POLLIN, 0};
+    }
     if (!pipe_closed_) {
         pipe_index = static_cast<int>(watched);
         fds[watched++] = {output_fd_, POLLIN, 0};
@@ -212,11 +220,14 @@ ChildProcess::ReadResult ChildProcess::read_some(std::span<char> buffer, int tim
         fds[watched++] = {pid_fd_, POLLIN, 0};
     }
     int timeout = timeout_ms;
-    if (pid_fd_ < 0) {
+    if (pid_fd_ < 0 || (wake != nullptr && wake->fd() < 0)) {
         timeout =
             timeout_ms < 0 ? exit_check_interval_ms : std::min(timeout_ms, exit_check_interval_ms);
     }
     int ready = poll(fds, watched, timeout);
+    if (wake != nullptr && wake->raised()) {
+        return {ReadStatus::woken, 0};
+    }
     if (ready > 0 && pipe_index >= 0 && fds[pipe_index].revents != 0) {
         std::optional<std::size_t> count = read_pipe();
         if (count && *count > 0) {
@@ -226,7 +237,7 @@ ChildProcess::ReadResult ChildProcess::read_some(std::span<char> buffer, int tim
     bool may_have_ended =
         pid_fd_ < 0 || (ready > 0 && pid_index >= 0 && fds[pid_index].revents != 0);
     if (may_have_ended && try_reap(false)) {
-        return read_some(buffer, 0);
+        return read_some(buffer, 0, wake);
     }
     return {ReadStatus::waiting, 0};
 }

@@ -15,6 +15,8 @@
 
 namespace vx::platform {
 
+class WakeSignal;
+
 inline constexpr std::chrono::milliseconds termination_grace{500};
 
 class ChildProcess {
@@ -23,6 +25,7 @@ public:
         data,     // bytes arrived
         waiting,  // the timeout passed with nothing to report
         ended,    // the shell has ended and every byte it wrote has been read
+        woken,    // the wake signal is up; nothing was read
     };
     struct ReadResult {
         ReadStatus status = ReadStatus::waiting;
@@ -46,7 +49,9 @@ public:
     // shell has ended and the pipe has run dry is not waited for. When a
     // signal ended the shell, whatever still holds the pipe is ended with
     // the group: an interrupted command leaves no process behind.
-    ReadResult read_some(std::span<char> buffer, int timeout_ms);
+    // A raised `wake` ends the wait at once with ReadStatus::woken (while the
+    // shell still runs; afterwards it no longer matters).
+    ReadResult read_some(std::span<char> buffer, int timeout_ms, const WakeSignal* wake = nullptr);
 
     // Ends the whole process group (SIGTERM, a grace period, SIGKILL) and reaps the shell.
     void terminate();

@@ -2,6 +2,7 @@
 
 #include "core/output_collector.hpp"
 #include "platform/process_table.hpp"
+#include "platform/wake_signal.hpp"
 #include "tests/support/child_pattern.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "text/text.hpp"
@@ -258,6 +259,92 @@ TEST_F(ShellRunnerTest, handler_stop_ends_the_command_and_its_children) {
     ASSERT_TRUE(seen.starts_with("pid="));
     const int helper_pid = std::stoi(seen.substr(4));
     EXPECT_FALSE(platform::process_is_alive(helper_pid)) << "the helper runs on";
+    EXPECT_TRUE(no_children_left());
+}
+
+TEST_F(ShellRunnerTest, cancel_from_another_thread_ends_the_silent_command_and_its_children) {
+    platform::WakeSignal cancel;
+    std::string seen;
+    std::atomic<bool> pid_seen{false};
+    std::thread canceller([&] {
+        while (!pid_seen.load()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        cancel.raise();
+    });
+    // The helper prints its pid, then says nothing for ten minutes: only the
+    // signal can end the wait.
+    CommandResult result = runner.run(
+        helper("pid sleep 600000 text never"), run_dir.str(),
+        [&](std::string_view chunk) {
+            seen += chunk;
+            if (seen.find('\n') != std::string::npos) {
+                pid_seen = true;
+            }
+            return 0;
+        },
+        &cancel);
+    canceller.join();
+    EXPECT_TRUE(result.started);
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_FALSE(result.succeeded());
+    EXPECT_EQ(result.exit_status, 128 + SIGTERM);
+    ASSERT_TRUE(result.output.starts_with("pid=")) << "what it printed before is kept";
+    EXPECT_EQ(result.output, seen);
+    const int helper_pid = std::stoi(result.output.substr(4));
+    EXPECT_FALSE(platform::process_is_alive(helper_pid)) << "the helper runs on";
+    EXPECT_TRUE(no_children_left());
+}
+
+TEST_F(ShellRunnerTest, cancel_keeps_what_the_command_wrote_while_it_was_ended) {
+    platform::WakeSignal cancel;
+    // The shell traps the polite signal, says goodbye and leaves: that last
+    // word still reaches the output.
+    const std::string command =
+        "trap 'echo goodbye; exit 3' TERM; echo started; while :; do sleep 0.05; done";
+    CommandResult result = runner.run(
+        command, run_dir.str(),
+        [&](std::string_view chunk) {
+            if (chunk.find("started") != std::string_view::npos) {
+                cancel.raise();
+            }
+            return 0;
+        },
+        &cancel);
+    EXPECT_TRUE(result.cancelled);
+    // (The shell may also report its ended sleep in between.)
+    EXPECT_TRUE(result.output.starts_with("started\n")) << result.output;
+    EXPECT_TRUE(result.output.ends_with("goodbye\n")) << result.output;
+    EXPECT_TRUE(no_children_left());
+}
+
+TEST_F(ShellRunnerTest, raised_cancel_starts_nothing_and_a_cleared_one_runs) {
+    platform::WakeSignal cancel;
+    cancel.raise();
+    CommandResult refused = runner.run("echo never", run_dir.str(), {}, &cancel);
+    EXPECT_FALSE(refused.started);
+    EXPECT_TRUE(refused.cancelled);
+    cancel.clear();
+    CommandResult ran = runner.run("echo ran", run_dir.str(), {}, &cancel);
+    EXPECT_TRUE(ran.succeeded());
+    EXPECT_FALSE(ran.cancelled);
+    EXPECT_EQ(ran.output, "ran\n");
+}
+
+TEST_F(ShellRunnerTest, cancel_on_the_gui_thread_is_seen_between_pumps) {
+    platform::WakeSignal cancel;
+    int pumps = 0;
+    runner.set_event_pump(
+        [&] {
+            // The cancel button's click arrives through the event pump.
+            if (++pumps == 3) {
+                cancel.raise();
+            }
+        },
+        std::this_thread::get_id());
+    CommandResult result = runner.run("sleep 600", run_dir.str(), {}, &cancel);
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_GE(pumps, 3);
     EXPECT_TRUE(no_children_left());
 }
 
