@@ -53,6 +53,7 @@ MainController::MainController(core::ProgramPaths paths, core::Prompter& prompte
                 Qt::QueuedConnection);
         },
         packages::MirrorProbe::Settings{});
+    window_->set_command_log(state_.command_log);
     connect_window();
 }
 

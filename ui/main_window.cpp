@@ -1,6 +1,8 @@
 #include "ui/main_window.hpp"
 
 #include "text/qt_text.hpp"
+#include "ui/command_output_panel.hpp"
+#include "ui/last_output_window.hpp"
 #include "ui/mask_widget.hpp"
 #include "ui/readable_label.hpp"
 
@@ -8,6 +10,7 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -57,6 +60,10 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
     build_hidden_controls();
     mask_ = place<MaskWidget>(this, "遮罩", {-3, 32, 696, 440});
     mask_->setAccessibleName("等待遮罩");
+    // Above the mask, so that its cancel control takes the mouse while the
+    // window is locked; over the information panel's place.
+    output_panel_ = new CommandOutputPanel(this);
+    output_panel_->setGeometry(204, 41, 481, 416);
     build_error_area();
     build_top_row();
     build_status_bar();
@@ -195,6 +202,9 @@ void MainWindow::build_menu() {
     connect(menu_, &QMenu::aboutToShow, this, &MainWindow::menu_opening);
     caption("选择Python路径");
     entry("选择Python目录", &MainWindow::chooser_requested);
+    menu_->addSeparator();
+    connect(menu_->addAction("查看上次输出"), &QAction::triggered, this,
+            &MainWindow::show_last_output);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -212,6 +222,36 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 void MainWindow::closeEvent(QCloseEvent* event) {
     emit closing();
     event->accept();
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+    // Esc cancels the running operation wherever the focus is.
+    if (event->key() == Qt::Key_Escape && output_panel_->isVisible()) {
+        output_panel_->cancel();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void MainWindow::set_command_log(core::CommandLog& log) {
+    log_ = &log;
+    output_panel_->set_log(&log);
+}
+
+void MainWindow::show_command_output() {
+    output_panel_->start();
+}
+
+void MainWindow::hide_command_output() {
+    output_panel_->finish();
+}
+
+void MainWindow::show_last_output() {
+    if (last_output_window_ == nullptr) {
+        last_output_window_ = new LastOutputWindow(this);
+    }
+    last_output_window_->show_output(log_ != nullptr ? log_->last_output_text() : std::string());
 }
 
 void MainWindow::set_caption(const std::string& caption) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/command_log.hpp"
 #include "core/main_view.hpp"
 #include "packages/package_report.hpp"
 
@@ -24,6 +25,8 @@ class QTreeWidgetItem;
 
 namespace vx::ui {
 
+class CommandOutputPanel;
+class LastOutputWindow;
 class MaskWidget;
 
 class MainWindow : public QWidget {
@@ -52,6 +55,15 @@ public:
     void set_install_caption(const std::string& caption);
     void set_install_enabled(bool enabled);
     void set_uninstall_enabled(bool enabled);
+
+    // The running operation's output over the information panel's place,
+    // read from `log`; "查看上次输出" shows the log's last output.
+    void set_command_log(core::CommandLog& log);
+    void show_command_output();
+    void hide_command_output();
+    void show_last_output();
+    CommandOutputPanel* output_panel() const { return output_panel_; }
+    LastOutputWindow* last_output_window() const { return last_output_window_; }
 
     // Read by the click handlers on the GUI thread.
     std::string search_text() const;
@@ -84,6 +96,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -121,6 +134,9 @@ private:
     std::vector<QLabel*> status_panes_;
     QMenu* menu_ = nullptr;  // 菜单
     std::array<QAction*, 8> mirror_actions_{};
+    CommandOutputPanel* output_panel_ = nullptr;      // 输出
+    LastOutputWindow* last_output_window_ = nullptr;  // 上次输出, made on first use
+    core::CommandLog* log_ = nullptr;
 };
 
 }  // namespace vx::ui

@@ -86,4 +86,11 @@ void QtMainView::show_failure(const std::string& message, const std::string& det
     post([this, message, detail](MainWindow&) { prompter_.show_failure(message, detail); });
 }
 
+void QtMainView::show_command_output() {
+    post([](MainWindow& w) { w.show_command_output(); });
+}
+void QtMainView::hide_command_output() {
+    post([](MainWindow& w) { w.hide_command_output(); });
+}
+
 }  // namespace vx::ui

@@ -41,6 +41,8 @@ public:
     void set_install_enabled(bool enabled) override;
     void set_uninstall_enabled(bool enabled) override;
     void show_failure(const std::string& message, const std::string& detail) override;
+    void show_command_output() override;
+    void hide_command_output() override;
 
 private:
     void post(std::function<void(MainWindow&)> write);

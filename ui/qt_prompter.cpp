@@ -34,6 +34,7 @@ void QtPrompter::inform(const std::string& message) {
 void QtPrompter::show_failure(const std::string& message, const std::string& detail) {
     QMessageBox box(QMessageBox::Warning, title, qt(message), QMessageBox::Ok);
     box.setWindowModality(Qt::ApplicationModal);
+    box.setInformativeText(QString::fromUtf8("完整输出可在菜单 \"查看上次输出\" 中查看和复制。"));
     box.setDetailedText(qt(detail));
     box.exec();
 }

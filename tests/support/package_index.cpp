@@ -145,6 +145,9 @@ void PackageIndex::add_wheel(const WheelSpec& wheel) {
     for (const auto& requirement : wheel.requires_dist) {
         args.insert(args.end(), {"--requires-dist", requirement});
     }
+    if (wheel.padding_bytes > 0) {
+        args.insert(args.end(), {"--padding-bytes", std::to_string(wheel.padding_bytes)});
+    }
     require_ok(run_script("make_wheels.py", args), "make_wheels.py wheel " + wheel.name);
 }
 
@@ -187,7 +190,9 @@ void PackageIndex::set_faults(const IndexFaults& faults) {
          << ", \"drop\": " << (faults.drop ? "true" : "false")
          << ", \"hang\": " << (faults.hang ? "true" : "false")
          << ", \"trickle_seconds\": " << faults.trickle_seconds
-         << ", \"huge_bytes\": " << faults.huge_bytes << "}";
+         << ", \"huge_bytes\": " << faults.huge_bytes
+         << ", \"slow_project\": " << json_quote(faults.slow_project)
+         << ", \"slow_seconds_per_kib\": " << faults.slow_seconds_per_kib << "}";
     replace_file(dir_.path() / "_control.json", json.str());
 }
 

@@ -33,6 +33,7 @@ struct WheelSpec {
     std::optional<std::string> license;  // nullopt: no licence (null in JSON)
     std::string requires_python;
     std::vector<std::string> requires_dist;
+    std::size_t padding_bytes = 0;  // incompressible data, so that a slow download takes a while
 };
 
 // Versions of the wheels add_core_upgrade_wheels put into the index.
@@ -50,6 +51,10 @@ struct IndexFaults {
     bool hang = false;            // read the request, never answer, until the client goes
     double trickle_seconds = 0;   // send the answer one byte at a time, this long apart
     std::int64_t huge_bytes = 0;  // answer 200 with this many bytes of filler
+    // The wheels of this project (only) go out 1 KiB at a time, this long
+    // apart, after the headers (with the size) went out at once.
+    std::string slow_project;
+    double slow_seconds_per_kib = 0;
 };
 
 class PackageIndex {

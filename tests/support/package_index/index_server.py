@@ -27,6 +27,10 @@ Files the tests may put into DIR:
                                    trickle_seconds  write the answer byte by byte,
                                                     this long apart
                                    huge_bytes       answer 200 with this many bytes
+                                   "slow_project": "vxslow", "slow_seconds_per_kib": 0.5
+                                                    the wheels of that project (only)
+                                                    go out 1 KiB at a time, this long
+                                                    apart, after headers sent at once
   _requests.log                    written by the server: one "METHOD PATH" a line
 Every path also takes "?delay=SECONDS".
 """
@@ -287,6 +291,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_body(int(control["fail_status"]), "error", "text/plain")
             return
 
+        self.slow_project = normalize(control.get("slow_project") or "")
+        self.slow_seconds_per_kib = float(control.get("slow_seconds_per_kib", 0) or 0)
         path = urllib.parse.unquote(url.path)
         match = re.match(r"^/pypi/(?:web/pypi/)?([^/]+)/json/?$", path)
         if match:
@@ -355,7 +361,28 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return
         with open(path, "rb") as f:
             data = f.read()
+        if (self.slow_project and self.slow_seconds_per_kib > 0
+                and normalize(filename.split("-")[0]) == self.slow_project):
+            return self.send_slowly(data)
         self.send_body(200, data, "application/octet-stream")
+
+    def send_slowly(self, data):
+        # The client learns the size at once (pip prints it) and then waits.
+        self.close_connection = True
+        self.send_response(200)
+        self.send_header("Content-Type", "application/octet-stream")
+        self.send_header("Content-Length", str(len(data)))
+        self.end_headers()
+        if self.command == "HEAD":
+            return
+        try:
+            self.wfile.flush()
+            for at in range(0, len(data), 1024):
+                self.wfile.write(data[at:at + 1024])
+                self.wfile.flush()
+                time.sleep(self.slow_seconds_per_kib)
+        except (OSError, ssl.SSLError):
+            pass  # the client went away (pip was cancelled)
 
 
 class Server(http.server.ThreadingHTTPServer):

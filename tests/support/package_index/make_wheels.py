@@ -5,8 +5,9 @@ Commands:
   make_wheels.py standard OUT_DIR
       the fixture packages (vxdemo 1.0 and 2.0, vxapp, vxbroken, Vx_Mixed.Name)
   make_wheels.py wheel OUT_DIR --name N --version V [--summary S] [--license L]
-                 [--requires-python R] [--requires-dist D ...]
-      one tiny pure-Python wheel
+                 [--requires-python R] [--requires-dist D ...] [--padding-bytes B]
+      one tiny pure-Python wheel; with --padding-bytes it carries B bytes of
+      data that do not compress, so that its download takes a while
   make_wheels.py core OUT_DIR [--above-pip V] [--above-setuptools V]
       pip, setuptools and wheel newer than the ones a Debian venv starts with;
       prints one "NAME VERSION" line per wheel put into OUT_DIR. The newer pip
@@ -90,7 +91,7 @@ def write_wheel(path, files, record_name):
 
 def build_wheel(out_dir, name, version, summary="", author="", author_email="",
                 home_page="", license=None, requires_python=None, requires_dist=(),
-                module=None):
+                module=None, padding_bytes=0):
     """Writes NAME-VERSION-py3-none-any.whl with one module; returns its path."""
     stem = wheel_file_stem(name)
     module = module or stem.lower()
@@ -119,10 +120,22 @@ def build_wheel(out_dir, name, version, summary="", author="", author_email="",
         (dist_info + "/WHEEL", ("\n".join(wheel_meta) + "\n").encode("utf-8")),
         (dist_info + "/top_level.txt", (module + "\n").encode("utf-8")),
     ]
+    if padding_bytes > 0:
+        files.insert(1, (module + "/padding.bin", padding(padding_bytes)))
     os.makedirs(out_dir, exist_ok=True)
     path = os.path.join(out_dir, "%s-%s-py3-none-any.whl" % (stem, version))
     write_wheel(path, files, dist_info + "/RECORD")
     return path
+
+
+def padding(size):
+    """size bytes that do not compress, the same on every run."""
+    blocks = []
+    counter = 0
+    while sum(len(b) for b in blocks) < size:
+        blocks.append(hashlib.sha256(b"vx-padding-%d" % counter).digest())
+        counter += 1
+    return b"".join(blocks)[:size]
 
 
 STANDARD_PACKAGES = [
@@ -253,6 +266,7 @@ def main(argv):
     one.add_argument("--license", default=None)
     one.add_argument("--requires-python", default=None)
     one.add_argument("--requires-dist", action="append", default=[])
+    one.add_argument("--padding-bytes", type=int, default=0)
     core = sub.add_parser("core")
     core.add_argument("out_dir")
     core.add_argument("--above-pip", default=None)
@@ -268,7 +282,8 @@ def main(argv):
                            author=args.author, author_email=args.author_email,
                            home_page=args.home_page, license=args.license,
                            requires_python=args.requires_python,
-                           requires_dist=args.requires_dist)
+                           requires_dist=args.requires_dist,
+                           padding_bytes=args.padding_bytes)
         print(os.path.basename(path))
         return 0
     above_pip = args.above_pip or debian_version("pip") or "0"
