@@ -1,8 +1,8 @@
 #include "packages/requirements.hpp"
 
-#include "core/env_check.hpp"
 #include "core/operation_output.hpp"
 #include "core/terminal_text.hpp"
+#include "packages/env_check.hpp"
 #include "packages/operation_messages.hpp"
 #include "packages/package_list.hpp"
 #include "packages/package_names.hpp"
@@ -52,7 +52,7 @@ void run_changing_command(Context& context, core::Prompter& prompter, const Chan
     if (result.cancelled) {
         view.set_status(core::StatusPane::message, cancelled_sentence(run.what, true));
         afterword = cancelled_afterword(
-            run.what, core::last_output_line(core::TerminalText::render(result.output)));
+            run.what, last_output_line(core::TerminalText::render(result.output)));
     } else if (result.succeeded()) {
         view.set_status(core::StatusPane::message, run.after);
     } else {

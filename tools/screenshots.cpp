@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPushButton>
 
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include "tests/support/package_index.hpp"
 #include "tests/support/program_fixture.hpp"
 #include "ui/chooser_window.hpp"
+#include "ui/last_output_window.hpp"
 
 namespace {
 
@@ -42,6 +44,53 @@ bool save_with_menu(ProgramFixture& program, const std::filesystem::path& file) 
     menu->hide();
     const bool ok = picture.save(QString::fromStdString(file.string()));
     std::printf("%s %s\n", ok ? "wrote" : "FAILED", file.c_str());
+    return ok;
+}
+
+QAction* menu_entry(ProgramFixture& program, const char* text) {
+    for (QAction* action : program.window().popup_menu()->actions()) {
+        if (action->text() == QString::fromUtf8(text)) {
+            return action;
+        }
+    }
+    std::fprintf(stderr, "no menu entry %s\n", text);
+    std::exit(1);
+}
+
+// An install whose download trickles: the live output over the information
+// panel while pip works. Then cancelled, and its whole output from the menu.
+bool save_install_in_progress(ProgramFixture& program, vx::test::PackageIndex& index,
+                              const std::filesystem::path& out) {
+    vx::test::WheelSpec slow;
+    slow.name = "vxslow";
+    slow.version = "1.0";
+    slow.summary = "A package whose download takes its time";
+    slow.license = "MIT";
+    slow.padding_bytes = 300 * 1024;
+    index.add_wheel(slow);
+    index.set_faults({.slow_project = "vxslow", .slow_seconds_per_kib = 0.5});
+    if (!search(program, "vxslow")) {
+        return false;
+    }
+    program.prompter().confirm_answers.push_back(true);
+    program.find<QPushButton>("安装")->click();
+    const bool running = vx::test::wait_until([&] {
+        return program.visible("输出") &&
+               program.text_of("下载").find("vxslow") != std::string::npos &&
+               program.text_of("用时") >= "已用时 0:02";
+    });
+    bool ok = running && save(program.window(), out / "install_in_progress.png");
+    program.find<QPushButton>("取消")->click();
+    ok = vx::test::wait_until([&] { return program.unlocked() && !program.visible("输出"); }) && ok;
+    index.set_faults({});
+    menu_entry(program, "查看上次输出")->trigger();
+    QCoreApplication::processEvents();
+    if (auto* window = program.window().last_output_window()) {
+        ok = save(*window, out / "last_output.png") && ok;
+        window->close();
+    } else {
+        ok = false;
+    }
     return ok;
 }
 
@@ -76,10 +125,11 @@ int main(int argc, char** argv) {
     ok =
         search(program, "vxbroken") && save(program.window(), out / "info_not_installed.png") && ok;
 
-    program.window().popup_menu()->actions().back()->trigger();
+    menu_entry(program, "选择Python目录")->trigger();
     if (auto* chooser = program.controller().chooser_window()) {
         ok = save(*chooser, out / "chooser.png") && ok;
         chooser->close();
     }
+    ok = save_install_in_progress(program, index, out) && ok;
     return ok ? 0 : 1;
 }

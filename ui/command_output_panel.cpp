@@ -130,13 +130,18 @@ void CommandOutputPanel::show_lines(const core::CommandLogUpdate& update) {
     }
     // The last block is always the line pip is writing; finished lines go in
     // before it. One edit per frame, whatever the number of lines.
+    // More lines than a screenful in one frame scroll by unread anyway: only
+    // the newest go in, with a note of how many were passed over.
+    const std::size_t passed_over =
+        update.new_lines.size() > lines_per_frame ? update.new_lines.size() - lines_per_frame : 0;
+    const std::size_t not_shown = update.dropped_lines + passed_over;
     QString text;
-    if (update.dropped_lines > 0) {
+    if (not_shown > 0) {
         text += QString::fromUtf8("... (%1 行未显示, 完整内容见菜单 \"查看上次输出\")\n")
-                    .arg(update.dropped_lines);
+                    .arg(not_shown);
     }
-    for (const std::string& line : update.new_lines) {
-        text += qt(line);
+    for (std::size_t at = passed_over; at < update.new_lines.size(); ++at) {
+        text += qt(update.new_lines[at]);
         text += QLatin1Char('\n');
     }
     if (update.current_line) {

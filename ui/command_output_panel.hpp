@@ -29,6 +29,8 @@ public:
     static constexpr int frame_interval_ms = 40;
     // Lines the panel keeps; the whole output is in "查看上次输出".
     static constexpr int kept_lines = 1000;
+    // Lines put in per frame at most: a few screenfuls.
+    static constexpr std::size_t lines_per_frame = 60;
 
     explicit CommandOutputPanel(QWidget* parent);
 

@@ -117,5 +117,41 @@ TEST(EnvCheckGui, pip_s_upgrade_notice_brings_the_core_packages_up_to_date) {
     }
 }
 
+TEST(EnvCheckGui, a_cancel_during_the_core_upgrade_goes_on_to_load_the_list) {
+    PackageIndex index;
+    const auto upgrades = index.add_core_upgrade_wheels();
+    if (!upgrades) {
+        GTEST_SKIP() << "no pip newer than the environment's exists on this machine";
+    }
+    // The new pip arrives so slowly that only the cancel ends its download.
+    index.set_faults({.slow_project = "pip", .slow_seconds_per_kib = 0.5});
+    ProgramFixture program({.pip = index.pip_settings(/*version_check=*/true)});
+    const std::string old_pip = *program.py()->installed_version("pip");
+    program.start();
+    ASSERT_TRUE(wait_until(
+        [&] {
+            return program.visible("输出") && program.text_of("输出标题") == "[更新核心]" &&
+                   program.text_of("下载").find("pip-" + upgrades->pip_version) !=
+                       std::string::npos;
+        },
+        std::chrono::minutes(3)))
+        << program.text_of("输出内容");
+    program.find<QPushButton>("取消")->click();
+
+    ASSERT_TRUE(program.wait_until_unlocked(std::chrono::minutes(3))) << program.status(0);
+    EXPECT_EQ(program.status(0), " 加载 [已安装] 包 完成 OK ...");
+    EXPECT_FALSE(program.visible("输出"));
+    EXPECT_EQ(*program.py()->installed_version("pip"), old_pip);
+    auto* list = program.find<QTreeWidget>("列表框");
+    const auto pip_rows = list->findItems("pip", Qt::MatchExactly, 0);
+    ASSERT_EQ(pip_rows.size(), 1);
+    EXPECT_EQ(pip_rows.front()->text(1).toStdString(), old_pip);
+    // The upgrades after the cancelled one are given up too.
+    const auto requests = index.requests();
+    EXPECT_FALSE(std::any_of(requests.begin(), requests.end(), [](const std::string& r) {
+        return r.find("/simple/setuptools/") != std::string::npos;
+    }));
+}
+
 }  // namespace
 }  // namespace vx::test
