@@ -22,6 +22,7 @@
 #include "tests/faults/fault_checks.hpp"
 #include "tests/support/package_index.hpp"
 #include "tests/support/program_fixture.hpp"
+#include "tests/support/user_actions.hpp"
 #include "ui/command_output_panel.hpp"
 #include "ui/last_output_window.hpp"
 
@@ -67,21 +68,14 @@ protected:
 
     ProgramFixture& program() { return *program_; }
 
-    void search(const std::string& name) {
-        program().find<QLineEdit>("n")->setText(QString::fromStdString(name));
-        program().find<QPushButton>("ss")->click();
-        ASSERT_TRUE(wait_until([&] { return program().visible("mn") && program().unlocked(); }));
-    }
-
     std::string live_output() {
         return program().find<QPlainTextEdit>("输出内容")->toPlainText().toStdString();
     }
 
     // Installs vxslow and waits until pip says it downloads it (in the window).
     void start_slow_install() {
-        search("vxslow");
-        program().prompter().confirm_answers.push_back(true);
-        program().find<QPushButton>("安装")->click();
+        ASSERT_TRUE(search(program(), "vxslow"));
+        confirm_and_press(program(), "安装");
         ASSERT_TRUE(wait_until([&] {
             return program().visible("输出") &&
                    live_output().find("vxslow-1.0-py3-none-any.whl") != std::string::npos;
@@ -96,12 +90,7 @@ protected:
     }
 
     void open_last_output() {
-        const auto actions = program().window().popup_menu()->actions();
-        const auto entry = std::find_if(actions.begin(), actions.end(), [](QAction* action) {
-            return action->text() == QString::fromUtf8("查看上次输出");
-        });
-        ASSERT_NE(entry, actions.end());
-        (*entry)->trigger();
+        ASSERT_TRUE(choose(program(), "查看上次输出"));
         ASSERT_TRUE(wait_until([&] {
             auto* window = program().window().last_output_window();
             return window != nullptr && window->isVisible();
@@ -181,22 +170,16 @@ TEST_F(CancelGui, cancel_mid_download_ends_pip_reloads_and_the_next_install_work
 
     // The next install goes through, at full speed.
     index_->set_faults({});
-    search("vxslow");
-    program().prompter().confirm_answers.push_back(true);
-    program().find<QPushButton>("安装")->click();
-    ASSERT_TRUE(wait_until([&] {
-        return program().status(0) == " 重新 加载 [已安装] 包 完成 OK ..." && program().unlocked();
-    })) << program().status(0);
+    ASSERT_TRUE(search(program(), "vxslow"));
+    confirm_and_press(program(), "安装");
+    ASSERT_TRUE(wait_for_reload(program())) << program().status(0);
     EXPECT_EQ(program().py()->installed_version("vxslow"), "1.0");
 }
 
 TEST_F(CancelGui, a_failure_points_to_the_whole_output_which_can_be_copied) {
-    search("vxbroken");
-    program().prompter().confirm_answers.push_back(true);
-    program().find<QPushButton>("安装")->click();
-    ASSERT_TRUE(wait_until([&] {
-        return program().status(0) == " 重新 加载 [已安装] 包 完成 OK ..." && program().unlocked();
-    }));
+    ASSERT_TRUE(search(program(), "vxbroken"));
+    confirm_and_press(program(), "安装");
+    ASSERT_TRUE(wait_for_reload(program())) << program().status(0);
     ASSERT_EQ(program().prompter().failures.size(), 1u);
 
     open_last_output();
@@ -229,12 +212,7 @@ TEST_F(CancelGui, a_cancelled_export_keeps_the_old_file) {
         }
     });
     clicker.start(50);
-    const auto actions = program().window().popup_menu()->actions();
-    const auto entry = std::find_if(actions.begin(), actions.end(), [](QAction* action) {
-        return action->text() == QString::fromUtf8("导 出");
-    });
-    ASSERT_NE(entry, actions.end());
-    (*entry)->trigger();
+    ASSERT_TRUE(choose(program(), "导 出"));
     clicker.stop();
     fs::remove(slow_freeze);
 
