@@ -119,10 +119,7 @@ TEST(EnvCheckGui, pip_s_upgrade_notice_brings_the_core_packages_up_to_date) {
 
 TEST(EnvCheckGui, a_cancel_during_the_core_upgrade_goes_on_to_load_the_list) {
     PackageIndex index;
-    const auto upgrades = index.add_core_upgrade_wheels();
-    if (!upgrades) {
-        GTEST_SKIP() << "no pip newer than the environment's exists on this machine";
-    }
+    const CoreUpgradeWheels upgrades = index.add_core_upgrade_wheels();
     // The new pip arrives so slowly that only the cancel ends its download.
     index.set_faults({.slow_project = "pip", .slow_seconds_per_kib = 0.5});
     ProgramFixture program({.pip = index.pip_settings(/*version_check=*/true)});
@@ -131,7 +128,7 @@ TEST(EnvCheckGui, a_cancel_during_the_core_upgrade_goes_on_to_load_the_list) {
     ASSERT_TRUE(wait_until(
         [&] {
             return program.visible("输出") && program.text_of("输出标题") == "[更新核心]" &&
-                   program.text_of("下载").find("pip-" + upgrades->pip_version) !=
+                   program.text_of("下载").find("pip-" + upgrades.pip_version) !=
                        std::string::npos;
         },
         std::chrono::minutes(3)))
