@@ -118,8 +118,13 @@ CommandResult ShellRunner::run_line(const std::string& line, const ChunkHandler&
         }
         // Started under the lock: once begin_shutdown() has returned, no
         // command can slip in behind the clean-up.
+        running_commands_.fetch_add(1);
         child = platform::ChildProcess::start_shell(line);
     }
+    struct Running {
+        std::atomic<int>& count;
+        ~Running() { count.fetch_sub(1); }
+    } running{running_commands_};
     if (!child) {
         return result;
     }

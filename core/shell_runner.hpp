@@ -6,6 +6,7 @@
 // Thread use: any thread. On the thread registered with set_event_pump() the
 // runner calls the pump between waits so that the window keeps painting; on
 // other threads it simply blocks on the pipe. It never spins.
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -62,6 +63,10 @@ public:
     void begin_shutdown();
     bool shutting_down() const;
 
+    // True while some command of this runner runs, on any thread. Background
+    // work that would compete with pip for the network waits on it.
+    bool command_running() const { return running_commands_.load() > 0; }
+
     const std::string& run_dir() const { return run_dir_; }
 
 private:
@@ -73,6 +78,7 @@ private:
     std::function<void()> pump_;
     std::thread::id gui_thread_;
     bool shutting_down_ = false;
+    std::atomic<int> running_commands_{0};
 };
 
 // The command line that run() hands to /bin/sh -c, exposed for tests.

@@ -172,6 +172,11 @@ std::size_t collect_body(char* data, std::size_t size, std::size_t count, void* 
     return length;
 }
 
+int check_cancel(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    const auto* cancel = static_cast<const std::atomic<bool>*>(user);
+    return cancel->load() ? 1 : 0;  // nonzero aborts the transfer
+}
+
 // Connections are opened close-on-exec, so a command started meanwhile never
 // inherits one.
 curl_socket_t open_socket(void*, curlsocktype, curl_sockaddr* address) {
@@ -287,6 +292,9 @@ std::string failure_text(CURLcode code, const ReplyCollector& reply, const char*
     if (reply.body_too_large || code == CURLE_FILESIZE_EXCEEDED) {
         return "reply body larger than " + std::to_string(max_body_bytes) + " bytes";
     }
+    if (code == CURLE_ABORTED_BY_CALLBACK) {
+        return "cancelled";
+    }
     if (reply.headers_too_large) {
         return "reply headers larger than " + std::to_string(max_header_bytes) + " bytes";
     }
@@ -346,6 +354,16 @@ ExchangeReply run_exchange(void* handle, const ExchangeSettings& settings) {
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &reply);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect_body);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply);
+    if (settings.accept_compressed) {
+        curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");  // every coding libcurl can unpack
+    }
+    if (settings.cancel != nullptr) {
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, check_cancel);
+        // libcurl hands the pointer back unchanged; the flag is only read.
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA,
+                         const_cast<std::atomic<bool>*>(settings.cancel));
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    }
 
     watch.start();
     const CURLcode code = curl_easy_perform(curl);

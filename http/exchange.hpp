@@ -4,6 +4,7 @@
 // Accept, Content-Type and Expect are suppressed unless the list sets them),
 // verifies certificates unless told otherwise, caps the reply and hands back
 // only the final reply's header lines.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -34,6 +35,8 @@ struct ExchangeSettings {
     bool follow_redirects = true;
     bool ignore_certificate_errors = false;
     std::size_t max_body_bytes = 0;
+    bool accept_compressed = false;             // the reply may come packed; it is unpacked
+    const std::atomic<bool>* cancel = nullptr;  // true ends the exchange as failed
     RequestHeaderList headers;
 };
 

@@ -90,6 +90,8 @@ std::string http_request(HttpRequest& request) {
     settings.follow_redirects = !request.no_redirect;
     settings.ignore_certificate_errors = request.ignore_certificate_errors;
     settings.max_body_bytes = request.max_body_bytes;
+    settings.accept_compressed = request.accept_compressed;
+    settings.cancel = request.cancel;
 
     std::string header_text = request.headers;
     if (add_default_headers) {

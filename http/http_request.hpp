@@ -7,6 +7,7 @@
 // Failures are values: a failed exchange gives an empty body, status 0 and
 // empty reply headers; nothing throws. Calls share no state, so any thread
 // may call; a RequestObject passed in must not be used by two threads at once.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -48,6 +49,12 @@ struct HttpRequest {
     bool ignore_certificate_errors = false;
     // A longer reply body fails the exchange, so a server cannot exhaust memory.
     std::size_t max_body_bytes = default_max_body_bytes;
+    // Asks for a compressed reply and unpacks it; max_body_bytes then limits
+    // the unpacked body, so a small packed reply cannot exhaust memory either.
+    bool accept_compressed = false;
+    // Checked while the exchange runs: once true, it is abandoned and fails
+    // like a cut connection. Lets a long background download end at shutdown.
+    const std::atomic<bool>* cancel = nullptr;
     std::string error;  // out: why the exchange failed; empty after a completed one
 };
 

@@ -54,6 +54,13 @@ bool is_writable_directory(const std::string& path) {
     return std::filesystem::is_directory(path, error) && access(path.c_str(), W_OK | X_OK) == 0;
 }
 
+std::string user_cache_dir() {
+    if (auto cache = environment("XDG_CACHE_HOME"); cache.starts_with('/')) {
+        return cache;
+    }
+    return home_dir() + "/.cache";
+}
+
 std::string runtime_dir() {
     if (auto runtime = environment("XDG_RUNTIME_DIR");
         !runtime.empty() && access(runtime.c_str(), W_OK | X_OK) == 0) {

@@ -20,6 +20,10 @@ std::string user_data_dir();
 // True when this process may create and remove entries in the folder.
 bool is_writable_directory(const std::string& path);
 
+// $XDG_CACHE_HOME, or $HOME/.cache when it is unset, empty or not absolute
+// (a relative value would depend on the current folder).
+std::string user_cache_dir();
+
 // $XDG_RUNTIME_DIR when it is a usable folder, else $TMPDIR or /tmp.
 std::string runtime_dir();
 

@@ -348,6 +348,21 @@ TEST_F(ShellRunnerTest, cancel_on_the_gui_thread_is_seen_between_pumps) {
     EXPECT_TRUE(no_children_left());
 }
 
+TEST_F(ShellRunnerTest, tells_whether_a_command_runs) {
+    EXPECT_FALSE(runner.command_running());
+    bool running_while_printing = false;
+    const CommandResult result =
+        runner.run(helper("text hello"), run_dir.str(), [&](std::string_view) {
+            running_while_printing = runner.command_running();
+            return 0;
+        });
+    EXPECT_TRUE(result.succeeded());
+    EXPECT_TRUE(running_while_printing);
+    EXPECT_FALSE(runner.command_running());
+    runner.run("", run_dir.str());
+    EXPECT_FALSE(runner.command_running()) << "a command that never started";
+}
+
 TEST_F(ShellRunnerTest, handler_is_consulted_only_when_asked) {
     int calls = 0;
     ChunkHandler stop_at_once = [&](std::string_view) {

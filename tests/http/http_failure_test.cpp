@@ -8,10 +8,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "http/http_request.hpp"
 #include "tests/http/http_test_env.hpp"
@@ -184,6 +186,25 @@ TEST_F(HttpFailureTest, silence_longer_than_the_timeout_fails_after_about_the_ti
         EXPECT_GE(elapsed, 0.9) << row.name;
         EXPECT_LT(elapsed, 3.5) << row.name;
     }
+}
+
+TEST_F(HttpFailureTest, a_cancelled_exchange_ends_although_the_server_never_answers) {
+    std::atomic<bool> cancel{false};
+    HttpRequest request;
+    request.url = server_.url("/?hang=1");
+    request.timeout = -1;  // only the cancel can end it soon
+    request.cancel = &cancel;
+    std::thread canceller([&] {
+        // Once the server has the request, the exchange is waiting for its answer.
+        while (server_.requests().empty()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        cancel = true;
+    });
+    const std::string body = http_request(request);
+    canceller.join();
+    expect_failed(request, body, "cancelled");
+    EXPECT_EQ(request.error, "cancelled");
 }
 
 TEST_F(HttpFailureTest, untrusted_certificate_is_refused_unless_ignored) {

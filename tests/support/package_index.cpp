@@ -1,6 +1,7 @@
 #include "tests/support/package_index.hpp"
 
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <stdexcept>
 
@@ -194,6 +195,31 @@ void PackageIndex::set_faults(const IndexFaults& faults) {
          << ", \"slow_project\": " << json_quote(faults.slow_project)
          << ", \"slow_seconds_per_kib\": " << faults.slow_seconds_per_kib << "}";
     replace_file(dir_.path() / "_control.json", json.str());
+}
+
+void PackageIndex::set_simple_page(const std::string& page) {
+    replace_file(dir_.path() / "_simple.html", page);
+}
+
+std::vector<SimplePageRequest> PackageIndex::simple_page_requests() const {
+    std::vector<SimplePageRequest> requests;
+    const fs::path log = dir_.path() / "_simple.log";
+    if (!fs::exists(log)) {
+        return requests;
+    }
+    std::istringstream in(read_file(log));
+    std::string line;
+    while (std::getline(in, line)) {
+        std::vector<std::string> fields;
+        std::istringstream cells(line);
+        std::string cell;
+        while (std::getline(cells, cell, '\t')) {
+            fields.push_back(cell == "-" ? std::string() : cell);
+        }
+        fields.resize(4);
+        requests.push_back({std::atoi(fields[0].c_str()), fields[1], fields[2], fields[3]});
+    }
+    return requests;
 }
 
 std::vector<std::string> PackageIndex::requests() const {

@@ -57,6 +57,14 @@ struct IndexFaults {
     double slow_seconds_per_kib = 0;
 };
 
+// One request for the project list page set with set_simple_page.
+struct SimplePageRequest {
+    int status = 0;
+    std::string if_none_match;      // empty when not sent
+    std::string if_modified_since;  // empty when not sent
+    std::string accept_encoding;    // empty when not sent
+};
+
 class PackageIndex {
 public:
     // Builds the standard wheels into a folder of its own and starts the
@@ -103,6 +111,12 @@ public:
     void set_json_reply_bytes(const std::string& name, const std::string& bytes, int status = 200);
 
     void set_faults(const IndexFaults& faults);
+
+    // Serves page verbatim as the project list /simple/ from now on (with an
+    // ETag and a Last-Modified, answering 304 while they still hold).
+    void set_simple_page(const std::string& page);
+    // The answers given from that page so far, oldest first.
+    std::vector<SimplePageRequest> simple_page_requests() const;
 
     // Requests served so far, "METHOD PATH" each, oldest first.
     std::vector<std::string> requests() const;

@@ -31,11 +31,22 @@ Files the tests may put into DIR:
                                                     the wheels of that project (only)
                                                     go out 1 KiB at a time, this long
                                                     apart, after headers sent at once
+  _simple.html                     served verbatim as /simple/ instead of the project
+                                   list made from the wheels, with an ETag and a
+                                   Last-Modified; a request whose If-None-Match or
+                                   If-Modified-Since still holds gets 304; gzip when
+                                   the client accepts it
   _requests.log                    written by the server: one "METHOD PATH" a line
+  _simple.log                      written by the server: one line for each answer
+                                   from _simple.html, tab-separated: status,
+                                   If-None-Match, If-Modified-Since, Accept-Encoding
+                                   ("-" for a header not sent)
 Every path also takes "?delay=SECONDS".
 """
 
 import argparse
+import email.utils
+import gzip
 import hashlib
 import html
 import http.server
@@ -120,6 +131,25 @@ class Index:
             return None
         with open(path, encoding="utf-8") as f:
             return json.load(f)
+
+    def simple_page(self):
+        """(bytes, etag, last-modified, gzipped) of _simple.html, or None."""
+        path = os.path.join(self.root, "_simple.html")
+        try:
+            stat = os.stat(path)
+        except OSError:
+            return None
+        key = (stat.st_mtime_ns, stat.st_size)
+        with self.lock:
+            cached = self.cache.get(("simple", path))
+            if cached is None or cached[0] != key:
+                with open(path, "rb") as f:
+                    data = f.read()
+                etag = '"%s"' % hashlib.sha256(data).hexdigest()[:32]
+                modified = email.utils.formatdate(stat.st_mtime, usegmt=True)
+                cached = (key, (data, etag, modified, gzip.compress(data, compresslevel=1)))
+                self.cache[("simple", path)] = cached
+            return cached[1]
 
     def control(self):
         path = os.path.join(self.root, "_control.json")
@@ -298,6 +328,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if match:
             return self.serve_json(index, match.group(1))
         if path in ("/simple", "/simple/"):
+            page = index.simple_page()
+            if page is not None:
+                return self.serve_simple_page(page)
             return self.serve_simple_root(index)
         match = re.match(r"^/simple/([^/]+)/?$", path)
         if match:
@@ -323,6 +356,39 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return
         record = json_record(wheels, side, self.base_url())
         self.send_body(200, json.dumps(record, ensure_ascii=False, indent=1), "application/json")
+
+    def serve_simple_page(self, page):
+        data, etag, modified, packed = page
+        if_none_match = self.headers.get("If-None-Match")
+        if_modified_since = self.headers.get("If-Modified-Since")
+        accept_encoding = self.headers.get("Accept-Encoding") or ""
+        fresh = False
+        if if_none_match is not None:
+            fresh = etag in [tag.strip() for tag in if_none_match.split(",")]
+        elif if_modified_since is not None:
+            fresh = if_modified_since == modified
+        status = 304 if fresh else 200
+        self.server.log_simple("\t".join(
+            [str(status), if_none_match or "-", if_modified_since or "-", accept_encoding or "-"]))
+        self.send_response(status)
+        self.send_header("ETag", etag)
+        self.send_header("Last-Modified", modified)
+        if fresh:
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
+        body = data
+        if "gzip" in accept_encoding:
+            body = packed
+            self.send_header("Content-Encoding", "gzip")
+        self.send_header("Content-Type", "text/html")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        if self.command != "HEAD":
+            try:
+                self.wfile.write(body)
+            except (OSError, ssl.SSLError):
+                pass  # the client stopped reading
 
     def serve_simple_root(self, index):
         links = "".join('<a href="/simple/%s/">%s</a><br/>\n' % (n, n)
@@ -409,6 +475,11 @@ class Server(http.server.ThreadingHTTPServer):
 
     def handle_error(self, request, client_address):
         pass
+
+    def log_simple(self, line):
+        with self.log_lock:
+            with open(os.path.join(self.index.root, "_simple.log"), "a", encoding="utf-8") as f:
+                f.write(line + "\n")
 
     def log_request_line(self, line):
         with self.log_lock:
