@@ -96,23 +96,21 @@ std::optional<CachedList> read_cache_text(const std::string& whole) {
     }
     std::vector<std::string_view> names;
     names.reserve(static_cast<std::size_t>(std::min<std::int64_t>(count, 1 << 24)));
-    std::string previous_key;
     while (next_line(text, line)) {
         if (!is_project_name(line)) {
             return std::nullopt;
         }
-        std::string key = normalize_name(line);
-        // Written in normalized order without repeats: anything else is damage.
-        if (!names.empty() && key <= previous_key) {
-            return std::nullopt;
-        }
-        previous_key = std::move(key);
         names.push_back(line);
     }
     if (!text.empty() || static_cast<std::int64_t>(names.size()) != count) {
         return std::nullopt;  // cut short, or more than it says
     }
-    list.index = std::make_shared<const NameIndex>(NameIndex::build(names));
+    // Written in normalized order without repeats: anything else is damage.
+    std::optional<NameIndex> index = NameIndex::build_in_order(names);
+    if (!index) {
+        return std::nullopt;
+    }
+    list.index = std::make_shared<const NameIndex>(std::move(*index));
     return list;
 }
 

@@ -7,6 +7,7 @@
 // a new list comes as a new index.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,10 @@ public:
     // Builds the index from names as the index spells them (each a project
     // name). Of names with the same normalized form the first is kept.
     static NameIndex build(const std::vector<std::string_view>& names);
+
+    // The same for names already in strictly increasing normalized order (as
+    // the cache keeps them), without sorting; nothing when they are not.
+    static std::optional<NameIndex> build_in_order(const std::vector<std::string_view>& names);
 
     std::size_t size() const { return key_starts_.empty() ? 0 : key_starts_.size() - 1; }
     bool empty() const { return size() == 0; }
@@ -61,6 +66,8 @@ private:
                                std::vector<std::size_t>& chosen) const;
     // The entry whose text holds position at of keys_.
     std::size_t entry_at(std::size_t at) const;
+    // Fills gram_blocks_ from keys_.
+    void index_grams();
 
     // Normalized names in sorted order, each followed by "\n"; a search for a
     // part of a name never matches across two of them, as "\n" is in none.
@@ -68,6 +75,12 @@ private:
     std::vector<std::uint32_t> key_starts_;  // size() + 1 offsets into keys_
     std::string shown_;                      // the names as spelt, same order and form
     std::vector<std::uint32_t> shown_starts_;
+    // For every character and every pair of characters a name may hold, one
+    // bit per block of names: set when some name of the block holds it. A
+    // search for a part of a name reads only the blocks whose bits all its
+    // pairs have, so a rare text costs a few blocks, not the whole list.
+    std::vector<std::uint64_t> gram_blocks_;
+    std::size_t words_per_gram_ = 0;
 };
 
 }  // namespace vx::names

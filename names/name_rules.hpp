@@ -16,6 +16,9 @@ inline constexpr std::size_t max_name_bytes = 200;
 // one "-". Other bytes stay as they are.
 std::string normalize_name(std::string_view name);
 
+// normalize_name(name) appended to out, without a string of its own.
+void append_normalized_name(std::string& out, std::string_view name);
+
 // True for a project name as the packaging rules allow it: ASCII letters,
 // digits, "-", "_" and ".", starting and ending with a letter or digit, at
 // most max_name_bytes long.
