@@ -14,9 +14,10 @@ declare -A may_use=(
     [http]="text"
     [packages]="core http json platform text"
     [chooser]="core platform text"
+    [names]="http platform text"
     [info]="core http json packages platform text"
-    [ui]="chooser core info json http packages platform text"
-    [app]="ui chooser core info json http packages platform text"
+    [ui]="chooser core info json http names packages platform text"
+    [app]="ui chooser core info json http names packages platform text"
 )
 
 status=0

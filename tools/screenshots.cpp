@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 
 #include "tests/support/package_index.hpp"
 #include "tests/support/program_fixture.hpp"
+#include "tests/support/simple_pages.hpp"
 #include "ui/chooser_window.hpp"
 #include "ui/last_output_window.hpp"
 
@@ -94,6 +96,22 @@ bool save_install_in_progress(ProgramFixture& program, vx::test::PackageIndex& i
     return ok;
 }
 
+// The search box's drop-down while "djan" is typed, over a generated list of
+// the size of the public index's.
+bool save_type_ahead(ProgramFixture& program, const std::filesystem::path& file) {
+    if (!vx::test::wait_until([&] { return program.controller().type_ahead().has_list(); })) {
+        return false;
+    }
+    auto* box = program.find<QLineEdit>("n");
+    box->setFocus();
+    QTest::keyClicks(box, "djan");
+    QTest::keyClick(box, Qt::Key_Down);
+    const bool ok = save(program.window(), file);
+    QTest::keyClick(box, Qt::Key_Escape);
+    box->clear();
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -107,6 +125,7 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(out);
 
     vx::test::PackageIndex index;
+    index.set_simple_page(vx::test::simple_index_page(vx::test::generated_project_names(600'000)));
     ProgramFixture program({.config = "[com]\nn0=[当前]清华源\ny0=" + index.simple_url() +
                                       "\ninfo_host=" + index.host() + "\n",
                             .pip = index.pip_settings()});
@@ -119,6 +138,7 @@ int main(int argc, char** argv) {
     }
     bool ok = save(program.window(), out / "main_window.png");
     ok = save_with_menu(program, out / "popup_menu.png") && ok;
+    ok = save_type_ahead(program, out / "type_ahead.png") && ok;
     ok = search(program, "vxdemo") && save(program.window(), out / "info_installed.png") && ok;
     ok = search(program, "vx_mixed.name") && ok;
     program.find<QLineEdit>("n")->clear();

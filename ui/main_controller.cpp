@@ -1,6 +1,7 @@
 #include "ui/main_controller.hpp"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QThread>
 
 #include "chooser/chooser.hpp"
@@ -54,6 +55,8 @@ MainController::MainController(core::ProgramPaths paths, core::Prompter& prompte
         },
         packages::MirrorProbe::Settings{});
     window_->set_command_log(state_.command_log);
+    type_ahead_ =
+        new TypeAhead(window_->findChild<QLineEdit*>("n"), window_.get(), runner_, state_);
     connect_window();
 }
 
@@ -79,8 +82,11 @@ void MainController::connect_window() {
             [this] { packages::import_requirements(context_, prompter_); });
     connect(w, &MainWindow::batch_uninstall_requested, this,
             [this] { packages::batch_uninstall(context_, prompter_); });
-    connect(w, &MainWindow::mirror_requested, this,
-            [this](int number) { packages::select_mirror(context_, prompter_, number); });
+    connect(w, &MainWindow::mirror_requested, this, [this](int number) {
+        packages::select_mirror(context_, prompter_, number);
+        type_ahead_->set_index_address(type_ahead_index_address(state_.current_mirror_url));
+    });
+    connect(type_ahead_, &TypeAhead::name_chosen, this, &MainController::on_search_requested);
     connect(w, &MainWindow::chooser_requested, this, &MainController::on_chooser_requested);
     connect(w, &MainWindow::menu_opening, this, [this] {
         if (!shut_down_) {
@@ -96,6 +102,9 @@ core::StartupOutcome MainController::start() {
     if (outcome == core::StartupOutcome::another_copy_running) {
         return outcome;
     }
+    // Read from Config.ini itself: the start-up leaves the mirror unread when
+    // the environment is faulty, and the names do not depend on it.
+    type_ahead_->start(type_ahead_index_address(config_.read_config_value("y0")));
     if (outcome == core::StartupOutcome::ready) {
         workers_.start([this] { packages::env_check(context_); });
     } else if (outcome == core::StartupOutcome::needs_environment) {
@@ -113,6 +122,7 @@ void MainController::shut_down() {
         return;
     }
     shut_down_ = true;
+    type_ahead_->stop();  // a download of the name list ends here too
     runner_.begin_shutdown();
     core::end_child_processes();
     instance_.release();

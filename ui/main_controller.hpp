@@ -21,6 +21,7 @@
 #include "ui/chooser_window.hpp"
 #include "ui/main_window.hpp"
 #include "ui/qt_main_view.hpp"
+#include "ui/type_ahead.hpp"
 
 namespace vx::ui {
 
@@ -46,6 +47,7 @@ public:
     MainWindow& window() { return *window_; }
     core::AppState& state() { return state_; }
     ChooserWindow* chooser_window() const { return chooser_.data(); }
+    TypeAhead& type_ahead() { return *type_ahead_; }
 
 signals:
     // A Python directory was chosen: the program ends.
@@ -73,6 +75,7 @@ private:
     platform::SingleInstanceLock instance_;
     QPointer<ChooserWindow> chooser_;
     std::unique_ptr<packages::MirrorProbe> mirror_probe_;
+    TypeAhead* type_ahead_ = nullptr;  // owned by the window
     bool shut_down_ = false;
     // Last, so that it is destroyed first: no worker outlives what it uses.
     core::WorkerThreads workers_;
