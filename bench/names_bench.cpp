@@ -1,16 +1,24 @@
 // The search box's type-ahead over 600,000 project names: the suggestions for
-// each keystroke of a typed word (median and worst over its keystrokes, the
-// work the GUI thread does per keystroke), loading the cached list, and the
-// resident memory of the process without and with the list.
+// each keystroke of a typed word (median and worst over its keystrokes), both
+// the search alone and the search with the drop-down filled and painted in a
+// window (offscreen), which is what the GUI thread does per keystroke; loading
+// the cached list; and the resident memory of the process without and with
+// the list.
 //
 // Prints a small table. With VX_BENCH_RESULTS naming a file, also appends
 // one JSON object per figure to it (see bench/run).
 #include <malloc.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QWidget>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -22,6 +30,7 @@
 #include "names/name_rules.hpp"
 #include "tests/support/simple_pages.hpp"
 #include "tests/support/temp_dir.hpp"
+#include "ui/name_suggestions.hpp"
 
 namespace {
 
@@ -56,10 +65,26 @@ struct Typed {
     const char* word;  // typed one character at a time
 };
 
+// A search box and its drop-down in a window, as in the main window.
+struct Window {
+    QWidget window;
+    QLineEdit* box = new QLineEdit(&window);
+    vx::ui::NameSuggestions* suggestions = nullptr;
+    Window() {
+        window.setGeometry(50, 50, 700, 520);
+        box->setGeometry(205, 2, 320, 28);
+        suggestions = new vx::ui::NameSuggestions(box, &window);
+        window.show();
+        QCoreApplication::processEvents();
+    }
+};
+
 // Each keystroke's time: the median of its rounds. Returns median and worst
-// over the keystrokes of the word.
+// over the keystrokes of the word. With a window, the suggestions are also
+// shown and the window has processed its layout and paint.
 std::pair<double, double> keystrokes(const vx::names::NameIndex& index, const std::string& word,
-                                     const std::vector<std::string>& installed) {
+                                     const std::vector<std::string>& installed,
+                                     Window* window = nullptr) {
     std::vector<double> per_keystroke;
     std::size_t shown = 0;
     for (std::size_t typed = 1; typed <= word.size(); ++typed) {
@@ -69,6 +94,11 @@ std::pair<double, double> keystrokes(const vx::names::NameIndex& index, const st
             const auto start = Clock::now();
             const auto suggestions =
                 index.suggest(text, vx::names::default_suggestion_count, installed);
+            if (window != nullptr) {
+                window->suggestions->show_suggestions(suggestions);
+                window->suggestions->list()->repaint();
+                QCoreApplication::processEvents();
+            }
             times.push_back(ms_since(start));
             shown += suggestions.size();
         }
@@ -80,7 +110,9 @@ std::pair<double, double> keystrokes(const vx::names::NameIndex& index, const st
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
     const double resident_before = resident_mb();
     std::printf("names_bench: %zu generated names\n", name_count);
 
@@ -130,6 +162,14 @@ int main() {
                     worst_ms);
         record((std::string("keystroke_median_") + typed.name).c_str(), median_ms, "ms");
         record((std::string("keystroke_worst_") + typed.name).c_str(), worst_ms, "ms");
+    }
+    Window window;
+    for (const Typed& typed : words) {
+        const auto [median_ms, worst_ms] = keystrokes(*index, typed.word, installed, &window);
+        std::printf("keystroke '%s' shown in the window: median %.3f ms, worst %.3f ms\n",
+                    typed.word, median_ms, worst_ms);
+        record((std::string("shown_median_") + typed.name).c_str(), median_ms, "ms");
+        record((std::string("shown_worst_") + typed.name).c_str(), worst_ms, "ms");
     }
     return 0;
 }
