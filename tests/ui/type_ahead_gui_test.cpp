@@ -10,9 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/package_index.hpp"
+#include "tests/support/index_suite.hpp"
 #include "tests/support/program_fixture.hpp"
 #include "tests/support/simple_pages.hpp"
+#include "tests/support/user_actions.hpp"
 #include "ui/name_suggestions.hpp"
 
 namespace vx::test {
@@ -20,15 +21,11 @@ namespace {
 
 using Rows = std::vector<std::string>;
 
-class TypeAheadGui : public ::testing::Test {
+class TypeAheadGui : public IndexSuite<> {
 protected:
     static void SetUpTestSuite() {
-        index_ = new PackageIndex();
-        index_->set_simple_page(simple_index_page(generated_project_names(600'000)));
-    }
-    static void TearDownTestSuite() {
-        delete index_;
-        index_ = nullptr;
+        IndexSuite::SetUpTestSuite();
+        index().set_simple_page(simple_index_page(generated_project_names(600'000)));
     }
 
     // The window with the list in hand, unlocked, "requests" installed.
@@ -36,8 +33,8 @@ protected:
         program_ = std::make_unique<ProgramFixture>(
             ProgramOptions{.with_py = false,
                            .config = "[com]\nn0=[当前]清华源\ny0=" + mirror_address +
-                                     "\ninfo_host=" + index_->host() + "\n",
-                           .pip = index_->pip_settings()});
+                                     "\ninfo_host=" + index().host() + "\n",
+                           .pip = index().pip_settings()});
         program_->start();
         program_->controller().state().set_installed_lines({"requests 2.31.0", "pip 24.0"});
         program_->window().unlock_interface();
@@ -71,16 +68,13 @@ protected:
         return static_cast<std::size_t>(std::find(rows.begin(), rows.end(), row) - rows.begin());
     }
 
-    static PackageIndex* index_;
     std::unique_ptr<ProgramFixture> program_;
     QLineEdit* box_ = nullptr;
     QListWidget* list_ = nullptr;
 };
 
-PackageIndex* TypeAheadGui::index_ = nullptr;
-
 TEST_F(TypeAheadGui, suggests_the_index_names_as_the_user_types) {
-    start_with_list(index_->simple_url());
+    start_with_list(index().simple_url());
     ASSERT_TRUE(wait_for_list());
     ASSERT_NE(list_, nullptr);
 
@@ -103,7 +97,7 @@ TEST_F(TypeAheadGui, suggests_the_index_names_as_the_user_types) {
 }
 
 TEST_F(TypeAheadGui, up_down_and_enter_take_a_name_and_look_it_up) {
-    start_with_list(index_->simple_url());
+    start_with_list(index().simple_url());
     ASSERT_TRUE(wait_for_list());
     QTest::keyClicks(box_, "typing_ext");
     ASSERT_TRUE(list_->isVisible());
@@ -120,7 +114,7 @@ TEST_F(TypeAheadGui, up_down_and_enter_take_a_name_and_look_it_up) {
 }
 
 TEST_F(TypeAheadGui, a_click_takes_a_name_and_looks_it_up) {
-    start_with_list(index_->simple_url());
+    start_with_list(index().simple_url());
     ASSERT_TRUE(wait_for_list());
     QTest::keyClicks(box_, "vxdem");
     ASSERT_FALSE(rows().empty());
@@ -133,7 +127,7 @@ TEST_F(TypeAheadGui, a_click_takes_a_name_and_looks_it_up) {
 }
 
 TEST_F(TypeAheadGui, escape_closes_the_list_and_enter_looks_up_what_was_typed) {
-    start_with_list(index_->simple_url());
+    start_with_list(index().simple_url());
     ASSERT_TRUE(wait_for_list());
     QTest::keyClicks(box_, "vxdem");
     ASSERT_TRUE(list_->isVisible());
@@ -148,7 +142,7 @@ TEST_F(TypeAheadGui, escape_closes_the_list_and_enter_looks_up_what_was_typed) {
 }
 
 TEST_F(TypeAheadGui, rows_tell_a_screen_reader_their_text) {
-    start_with_list(index_->simple_url());
+    start_with_list(index().simple_url());
     ASSERT_TRUE(wait_for_list());
     QTest::keyClicks(box_, "Req");
     ASSERT_TRUE(list_->isVisible());
@@ -166,11 +160,11 @@ TEST_F(TypeAheadGui, rows_tell_a_screen_reader_their_text) {
 
 TEST_F(TypeAheadGui, offline_the_search_box_works_as_before) {
     start_with_list("https://127.0.0.1:1/simple/");
-    QTest::keyClicks(box_, "vxdemo");
+    QTest::keyClicks(box_, "vxdem");
     EXPECT_FALSE(list_->isVisible());
     EXPECT_FALSE(program_->controller().type_ahead().has_list());
-    QTest::keyClick(box_, Qt::Key_Return);
-    ASSERT_TRUE(wait_for_lookup_of("vxdemo"));
+    ASSERT_TRUE(search(*program_, "vxdemo", SearchBy::enter_key));
+    EXPECT_EQ(program_->text_of("mn"), "vxdemo");
 }
 
 }  // namespace
