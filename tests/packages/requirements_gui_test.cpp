@@ -82,7 +82,7 @@ TEST_F(RequirementsGui, a_reload_after_pip_uninstalled_itself_is_a_failure_never
     const auto list = program->run_dir().path() / "remove-pip.txt";
     write_file(list, "pip\n");
     program->prompter().file_answers.push_back(list.string());
-    choose(*program, "批量卸载");
+    ASSERT_TRUE(choose(*program, "批量卸载"));
     ASSERT_TRUE(wait_until([&] {
         return program->status(0) == " [失败] 重新 加载 [已安装] 包 失败 ..." &&
                program->unlocked();
