@@ -1,4 +1,5 @@
 #include "core/terminal_text.hpp"
+#include "text/text.hpp"
 
 #include <algorithm>
 
@@ -11,29 +12,11 @@ constexpr std::size_t tab_width = 8;
 // Enough for any real parameter list; longer ones are junk and not kept.
 constexpr std::size_t longest_parameters = 32;
 
-void append_utf8(std::string& out, char32_t code) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
-
 std::string to_utf8(const std::u32string& line) {
     std::string out;
     out.reserve(line.size());
     for (char32_t code : line) {
-        append_utf8(out, code);
+        text::append_utf8(out, code);
     }
     return out;
 }

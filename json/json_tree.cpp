@@ -1,4 +1,5 @@
 #include "json/json_tree.hpp"
+#include "text/text.hpp"
 
 #include <algorithm>
 #include <array>
@@ -439,7 +440,7 @@ private:
                 return false;
             }
             if (low >= 0xDC00 && low <= 0xDFFF) {
-                append_utf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+                text::append_utf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
                 return true;
             }
             pos_ = saved;  // the second escape stands on its own
@@ -447,7 +448,7 @@ private:
         if (unit >= 0xD800 && unit <= 0xDFFF) {
             out += '?';
         } else {
-            append_utf8(out, unit);
+            text::append_utf8(out, unit);
         }
         return true;
     }
@@ -471,24 +472,6 @@ private:
             ++pos_;
         }
         return true;
-    }
-
-    static void append_utf8(std::string& out, std::uint32_t code) {
-        if (code < 0x80) {
-            out += static_cast<char>(code);
-        } else if (code < 0x800) {
-            out += static_cast<char>(0xC0 | (code >> 6));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        } else if (code < 0x10000) {
-            out += static_cast<char>(0xE0 | (code >> 12));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (code >> 18));
-            out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        }
     }
 
     // Length of the well-formed UTF-8 sequence at pos_, 0 when it is not one

@@ -58,4 +58,7 @@ bool is_valid_utf8(std::string_view bytes);
 // as '\''. Nothing inside is interpreted by the shell.
 std::string quote_for_sh(std::string_view text);
 
+// Appends the UTF-8 bytes of one code point (at most U+10FFFF).
+void append_utf8(std::string& out, char32_t code);
+
 }  // namespace vx::text

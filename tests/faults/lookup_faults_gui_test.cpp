@@ -12,25 +12,13 @@
 #include "core/config_file.hpp"
 #include "tests/faults/fault_checks.hpp"
 #include "tests/support/index_suite.hpp"
+#include "tests/support/local_http.hpp"
 #include "tests/support/package_index.hpp"
 #include "tests/support/program_fixture.hpp"
 #include "tests/support/user_actions.hpp"
 
 namespace vx::test {
 namespace {
-
-// A loopback port that nothing listens on: bound, then closed again.
-int closed_port() {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    bind(fd, reinterpret_cast<sockaddr*>(&address), size);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-    close(fd);
-    return ntohs(address.sin_port);
-}
 
 class LookupFaultsGui : public IndexSuite<> {
 protected:
@@ -86,7 +74,8 @@ TEST_F(LookupFaultsGui, a_failing_index_ends_the_lookup_with_an_empty_panel) {
     const std::vector<Row> rows = {
         {"refuses connections",
          [&] {
-             config.write_config_value("info_host", "127.0.0.1:" + std::to_string(closed_port()));
+             config.write_config_value("info_host",
+                                       "127.0.0.1:" + std::to_string(closed_loopback_port()));
          },
          false},
         {"accepts and never answers", [] { index().set_faults({.hang = true}); }},
