@@ -43,6 +43,8 @@ public:
     virtual void set_install_caption(const std::string& caption) = 0;
     virtual void set_install_enabled(bool enabled) = 0;
     virtual void set_uninstall_enabled(bool enabled) = 0;
+    // Why 卸载 is disabled, shown as its tooltip; empty when no reason applies.
+    virtual void set_uninstall_note(const std::string& note) { (void)note; }
 
     // Tells the user that an operation failed, with the command's output as detail.
     virtual void show_failure(const std::string& message, const std::string& detail) = 0;

@@ -21,6 +21,11 @@ std::string normalise_active_slot(const ConfigFile& config, const std::string& d
     return slot;
 }
 
+std::string environment_advice(const std::string& data_dir) {
+    return "\r\n在本系统上: 点击下方按钮 选择其它 Python 解释器,\r\n或 运行 python3 -m venv \"" +
+           data_dir + "/Py\" 重新建立 Py, 然后 重新打开本软件";
+}
+
 bool check_py_directory(const std::string& data_dir) {
     const std::string py = data_dir + "/Py";
     return platform::is_executable_file(py + "/bin/python") &&
@@ -69,7 +74,8 @@ StartupOutcome on_main_window_created(Context& context, platform::SingleInstance
         // A user's own Py is the program's to make and to mend; one beside
         // the executable stays the user's business, as it always was.
         if (!state.per_user()) {
-            view.show_environment_error(std::string(py_directory_message));
+            view.show_environment_error(std::string(py_directory_message) +
+                                        environment_advice(state.data_dir()));
             return StartupOutcome::py_directory_faulty;
         }
         if (is_stale_py_directory(state.data_dir())) {
@@ -77,7 +83,8 @@ StartupOutcome on_main_window_created(Context& context, platform::SingleInstance
         } else if (!platform::path_exists(state.data_dir() + "/Py")) {
             outcome = StartupOutcome::needs_environment;
         } else {
-            view.show_environment_error(std::string(py_directory_message));
+            view.show_environment_error(std::string(py_directory_message) +
+                                        environment_advice(state.data_dir()));
             return StartupOutcome::py_directory_faulty;
         }
     }

@@ -20,6 +20,10 @@ inline constexpr std::string_view stale_py_message =
     "Py 环境的 Python 解释器 已无法启动 (系统的 Python 可能已升级)\r\n"
     "可 重建Py环境 (其中已安装的包 需重新安装) 或 设置其它Python目录";
 
+// Quillomar exists only on Windows: what the user can do on this system,
+// added after the Py and pip messages.
+std::string environment_advice(const std::string& data_dir);
+
 enum class StartupOutcome {
     another_copy_running,  // the window must close at once; no file was touched
     py_directory_faulty,   // the Py message is shown; the interface stays locked

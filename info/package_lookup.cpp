@@ -22,6 +22,7 @@ void show_not_found(core::Context& context, const std::string& name) {
     view.unlock_interface();
     view.set_install_enabled(false);
     view.set_uninstall_enabled(false);
+    view.set_uninstall_note("");
 }
 
 std::string index_host(const core::ConfigFile& config) {
@@ -64,6 +65,14 @@ FetchedRecord fetch_record(core::Context& context, const std::string& name) {
 
 bool is_core_package(const std::string& lower_name) {
     return lower_name == "pip" || lower_name == "setuptools" || lower_name == "wheel";
+}
+
+// The panel's text when the index gave no record.
+std::string missing_record_text(SourceVerdict verdict, const std::string& installed_version) {
+    if (verdict == SourceVerdict::failed) {
+        return "[失败] 无法获取 包信息: 包索引 无法连接, 或 没有回答可用的数据 ...";
+    }
+    return "包索引中 没有此包 (本地或私有的包?) , 已安装 版本: " + installed_version + " ...";
 }
 
 }  // namespace
@@ -143,6 +152,7 @@ void lookup_package_info(core::Context& context, const LookupRequest& request) {
     }
     view.set_status(core::StatusPane::message, " 获取 " + name + " 信息 ...");
 
+    const bool installed = match.found || !installed_version.empty();
     // A name that is no package name cannot be in the index; it never reaches
     // the network.
     SourceVerdict verdict = SourceVerdict::not_found;
@@ -150,19 +160,25 @@ void lookup_package_info(core::Context& context, const LookupRequest& request) {
     if (packages::is_valid_package_name(name)) {
         const FetchedRecord fetched = fetch_record(context, name);
         verdict = fetched.verdict;
-        record = fetched.record;
+        // Without a record from any source, nothing the replies held is shown as data.
+        if (verdict == SourceVerdict::record) {
+            record = fetched.record;
+        }
     }
-    if (request.from_search && verdict == SourceVerdict::not_found) {
+    // A package the index does not know may still be installed (a local or
+    // private one): then the panel says so, as the list does.
+    if (request.from_search && verdict == SourceVerdict::not_found && !installed) {
         show_not_found(context, name);
         return;
     }
 
-    const std::string info = information_text(record);
+    const std::string info = verdict == SourceVerdict::record
+                                 ? information_text(record)
+                                 : missing_record_text(verdict, installed_version);
     view.set_version_text(record.version);
     view.set_package_name(name);
     context.state.set_latest_version(record.version);
 
-    const bool installed = match.found || !installed_version.empty();
     if (installed) {
         view.set_install_caption("更 新");
         view.set_install_mark(core::InstallMark::installed, "[已安装] 版本: " + installed_version);
@@ -182,9 +198,14 @@ void lookup_package_info(core::Context& context, const LookupRequest& request) {
     }
     if (is_core_package(name)) {
         view.set_uninstall_enabled(false);
+        view.set_uninstall_note(std::string(core_package_note));
+    } else {
+        view.set_uninstall_note("");
     }
     view.set_info_text(info);
-    view.set_status(core::StatusPane::message, " 获取 " + name + " 信息 完成 OK ...");
+    view.set_status(core::StatusPane::message, verdict == SourceVerdict::failed
+                                                   ? " [失败] 获取 " + name + " 信息 失败 ..."
+                                                   : " 获取 " + name + " 信息 完成 OK ...");
     view.show_info_panel();
     view.unlock_interface();
 }

@@ -17,6 +17,10 @@ inline constexpr std::string_view info_fallback_key = "info_fallback";
 
 inline constexpr std::string_view not_found_text = "此包不存在, 请重新输入并搜索 ...";
 
+// Why 卸载 stays disabled for the packages pip itself needs.
+inline constexpr std::string_view core_package_note =
+    "pip、setuptools 和 wheel 是 pip 自己需要的包, 卸载后 pip 无法工作, 所以不能在这里卸载";
+
 struct LookupRequest {
     std::string name;         // as typed or as listed; lower-cased by the lookup
     std::string row_version;  // the list's version column; empty for a search

@@ -15,6 +15,8 @@ class PackageListView {
 public:
     virtual ~PackageListView() = default;
     virtual void show_packages(const std::vector<PackageItem>& items) = 0;
+    // Selects the row of name, when listed (after an install shows it).
+    virtual void select_package(const std::string& name) { (void)name; }
 };
 
 struct Context : core::Context {

@@ -1,6 +1,7 @@
 #include "packages/env_check.hpp"
 
 #include "core/operation_output.hpp"
+#include "core/startup.hpp"
 #include "packages/package_list.hpp"
 #include "packages/pip_config.hpp"
 #include "platform/files.hpp"
@@ -31,6 +32,24 @@ void set_status(Context& context, const std::string& text) {
 
 CommandResult run_in_py_dir(Context& context, std::string_view command) {
     return context.runner.run(command, context.state.py_dir);
+}
+
+// A pip configuration the program has just written names mirror 2: the
+// status bar and n0/y0 say so, as a choice from the menu would.
+void seed_and_record_mirror(Context& context) {
+    const bool had_config = user_has_pip_config();
+    const std::string address = context.config.read_config_value("y2");
+    const std::string name = context.config.read_config_value("n2");
+    if (!seed_pip_config(address) || had_config || address.empty() || name.empty()) {
+        return;
+    }
+    const std::string shown = "[当前]" + name;
+    context.config.write_config_value("n0", shown);
+    context.config.write_config_value("y0", address);
+    context.state.current_mirror_name = shown;
+    context.state.current_mirror_url = address;
+    context.view.set_mirror_choice(shown);
+    context.view.set_status(StatusPane::mirror, "pip " + shown);
 }
 
 }  // namespace
@@ -81,14 +100,15 @@ void env_check(Context& context) {
 }
 
 void check_pip_and_load(Context& context) {
-    seed_pip_config(context.config.read_config_value("y2"));
+    seed_and_record_mirror(context);
 
     std::string announcement = " 开始加载 [已安装] 包 ...";
     if (context.state.active_slot == "1") {
         context.view.set_status(StatusPane::message, " 检查 pip 包管理工具 ...");
         sleep_ms(100);
         if (!check_pip_files(context.state.data_dir())) {
-            context.view.show_environment_error(std::string(pip_missing_message));
+            context.view.show_environment_error(std::string(pip_missing_message) +
+                                                core::environment_advice(context.state.data_dir()));
             return;
         }
         announcement = " 检查 pip 包管理工具 正常 √ , 开始加载 [已安装] 包 ...";
@@ -121,7 +141,8 @@ void check_pip_and_load(Context& context) {
     // pip's own error words ("No module named pip") are no package list.
     if (!report.succeeded()) {
         context.view.show_environment_error(std::string(pip_missing_message) + "\r\n" +
-                                            last_output_line(report.output));
+                                            last_output_line(report.output) +
+                                            core::environment_advice(context.state.data_dir()));
         return;
     }
     show_installed_packages(context, std::move(report.output));

@@ -35,6 +35,9 @@ std::optional<std::string> refusal_of(const PackageChoice& choice, bool needs_ve
     if (!is_valid_package_name(choice.name)) {
         return std::string(invalid_name_message);
     }
+    if (needs_version && text::remove_all(choice.version, " ").empty()) {
+        return std::string(missing_version_message);
+    }
     if (needs_version && !is_valid_version_text(choice.version)) {
         return std::string(invalid_version_message);
     }
@@ -44,23 +47,24 @@ std::optional<std::string> refusal_of(const PackageChoice& choice, bool needs_ve
 namespace {
 
 // The closing words of an operation's command: cancelled, done or failed.
-// Returns the afterword for the reload's sentence (empty unless cancelled).
+// Returns what the operation came to, for the front of the reload's sentence;
+// `done` is that outcome when the command succeeded.
 std::string report_command(Context& context, const std::string& what,
-                           const core::CommandResult& result) {
+                           const core::CommandResult& result, std::string done = {}) {
     core::MainView& view = context.view;
     if (result.cancelled) {
         view.set_status(core::StatusPane::message, cancelled_sentence(what, true));
         // Cancelled even when pip got some way: what it said last tells how far.
-        return cancelled_afterword(
-            what, last_output_line(core::TerminalText::render(result.output)));
+        return cancelled_outcome(what,
+                                 last_output_line(core::TerminalText::render(result.output)));
     }
     if (result.succeeded()) {
         view.set_status(core::StatusPane::message, " " + what + " 完成 , 重新 加载 已安装包 ...");
-    } else {
-        view.set_status(core::StatusPane::message, failure_sentence(what, true));
-        view.show_failure(failure_headline(what), result.output);
+        return done;
     }
-    return {};
+    view.set_status(core::StatusPane::message, failure_sentence(what, true));
+    view.show_failure(failure_headline(what), result.output);
+    return failure_outcome(what);
 }
 
 }  // namespace
@@ -82,12 +86,16 @@ void install_package(Context& context, const PackageChoice& choice) {
     output.stop_cancelling();
     context.pump.pump_wait(100);
 
-    const std::string afterword = report_command(context, what, result);
+    const std::string outcome = report_command(
+        context, what, result, " " + action + " " + choice.name + " " + choice.version + " 完成");
     view.clear_search_boxes();
     view.hide_info_panel();
     view.set_install_enabled(true);
     view.set_uninstall_enabled(true);
-    load_installed_packages(context, afterword);
+    load_installed_packages(context, outcome);
+    if (result.succeeded()) {
+        context.list.select_package(choice.name);
+    }
 }
 
 void uninstall_package(Context& context, const PackageChoice& choice) {
@@ -104,13 +112,13 @@ void uninstall_package(Context& context, const PackageChoice& choice) {
     output.stop_cancelling();
     context.pump.pump_wait(100);
 
-    const std::string afterword = report_command(context, what, result);
+    const std::string outcome = report_command(context, what, result);
     context.pump.pump_wait(100);
     view.clear_search_boxes();
     context.pump.pump_wait(100);
     view.hide_info_panel();
     view.set_uninstall_enabled(true);
-    load_installed_packages(context, afterword);
+    load_installed_packages(context, outcome);
 }
 
 }  // namespace vx::packages

@@ -14,6 +14,11 @@ void publish_report(Context& context, std::string& last_output) {
     context.list.show_packages(report.items);
 }
 
+// The sentence after what the operation came to, joined by " ,".
+std::string after_outcome(std::string_view outcome, const std::string& sentence) {
+    return outcome.empty() ? sentence : std::string(outcome) + " ," + sentence;
+}
+
 }  // namespace
 
 void show_installed_packages(Context& context, std::string last_output) {
@@ -24,7 +29,11 @@ void show_installed_packages(Context& context, std::string last_output) {
     context.view.unlock_interface();
 }
 
-void load_installed_packages(Context& context, const std::string& afterword) {
+std::string reload_sentence(std::string_view outcome) {
+    return after_outcome(outcome, " 重新 加载 [已安装] 包 完成 OK ...");
+}
+
+void load_installed_packages(Context& context, std::string_view outcome) {
     core::CommandResult report = core::run_logged_command(context, "python -m pip list");
     context.pump.pump_wait(100);
     if (!report.succeeded()) {
@@ -35,14 +44,13 @@ void load_installed_packages(Context& context, const std::string& afterword) {
         std::string nothing;
         publish_report(context, nothing);
         context.view.set_status(core::StatusPane::message,
-                                failure_sentence(what, false) + afterword);
+                                after_outcome(outcome, failure_sentence(what, false)));
         context.view.show_failure(failure_headline(what), report.output);
         context.view.unlock_interface();
         return;
     }
     publish_report(context, report.output);
-    context.view.set_status(core::StatusPane::message,
-                            " 重新 加载 [已安装] 包 完成 OK ..." + afterword);
+    context.view.set_status(core::StatusPane::message, reload_sentence(outcome));
     context.view.unlock_interface();
 }
 

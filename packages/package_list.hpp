@@ -14,7 +14,12 @@ namespace vx::packages {
 void show_installed_packages(Context& context, std::string last_output);
 
 // Runs "python -m pip list" in py_dir and refills the list, then unlocks.
-// The closing sentence is followed by `afterword` (a cancel's report, say).
-void load_installed_packages(Context& context, const std::string& afterword = {});
+// outcome, when given, is what the operation before the reload came to
+// (" 安装 NAME 2.0 完成", " [失败] 卸载 NAME 包 失败"); the final sentence keeps
+// it in front of the reload's result, so a failure stays visible.
+void load_installed_packages(Context& context, std::string_view outcome = {});
+
+// " 重新 加载 [已安装] 包 完成 OK ..." after outcome, joined by " , ".
+std::string reload_sentence(std::string_view outcome);
 
 }  // namespace vx::packages

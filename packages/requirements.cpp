@@ -48,18 +48,19 @@ void run_changing_command(Context& context, core::Prompter& prompter, const Chan
     const auto command = run.command_for(*path);
     const core::CommandResult result = command ? output.run(*command) : core::CommandResult{};
     output.stop_cancelling();
-    std::string afterword;
+    std::string outcome;
     if (result.cancelled) {
         view.set_status(core::StatusPane::message, cancelled_sentence(run.what, true));
-        afterword = cancelled_afterword(
+        outcome = cancelled_outcome(
             run.what, last_output_line(core::TerminalText::render(result.output)));
     } else if (result.succeeded()) {
         view.set_status(core::StatusPane::message, run.after);
     } else {
         view.set_status(core::StatusPane::message, failure_sentence(run.what, true));
         view.show_failure(failure_headline(run.what), result.output);
+        outcome = failure_outcome(run.what);
     }
-    load_installed_packages(context, afterword);
+    load_installed_packages(context, outcome);
 }
 
 }  // namespace

@@ -17,8 +17,11 @@ TEST(StartupGui, missing_py_shows_the_py_message_with_the_chooser_button) {
     ProgramFixture program({.with_py = false});
     EXPECT_EQ(program.start(), StartupOutcome::py_directory_faulty);
     EXPECT_TRUE(program.visible("err"));
+    // The Windows text, then what can be done on this system.
     EXPECT_EQ(program.text_of("err"),
-              "Py 目录异常, 请关闭软件 先运行【Quillomar】\n或 设置其它Python目录");
+              "Py 目录异常, 请关闭软件 先运行【Quillomar】\n或 设置其它Python目录\n"
+              "在本系统上: 点击下方按钮 选择其它 Python 解释器,\n或 运行 python3 -m venv \"" +
+                  program.run_dir_str() + "/Py\" 重新建立 Py, 然后 重新打开本软件");
     EXPECT_TRUE(program.visible("选择"));
     EXPECT_TRUE(program.enabled("选择"));
     for (int pane = 0; pane < 4; ++pane) {

@@ -83,7 +83,7 @@ TEST_F(InterruptionGui, a_killed_install_shows_the_failure_reloads_and_leaves_no
         ASSERT_EQ(kill(*victim, SIGKILL), 0) << row.name;
 
         ASSERT_TRUE(wait_until([&] {
-            return program().status(0) == " 重新 加载 [已安装] 包 完成 OK ..." &&
+            return program().status(0).ends_with(" 重新 加载 [已安装] 包 完成 OK ...") &&
                    program().unlocked();
         })) << row.name
             << ": " << program().status(0);
@@ -107,7 +107,8 @@ TEST_F(InterruptionGui, a_killed_install_shows_the_failure_reloads_and_leaves_no
     program().prompter().confirm_answers.push_back(true);
     program().find<QPushButton>("安装")->click();
     ASSERT_TRUE(wait_until([&] {
-        return program().status(0) == " 重新 加载 [已安装] 包 完成 OK ..." && program().unlocked();
+        return program().status(0) == " 安装 vxdemo 2.0 完成 , 重新 加载 [已安装] 包 完成 OK ..." &&
+               program().unlocked();
     }));
     EXPECT_EQ(program().py()->installed_version("vxdemo"), "2.0");
 }

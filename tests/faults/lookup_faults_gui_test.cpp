@@ -53,17 +53,18 @@ protected:
         EXPECT_FALSE(std::filesystem::exists(canary_)) << row;
     }
 
-    void expect_failed_request(const std::string& row) {
+    // The index gave no answer: the panel and the status bar say so.
+    void expect_unreachable_index(const std::string& row) {
         EXPECT_EQ(program().text_of("var"), "") << row;
         EXPECT_FALSE(program().enabled("安装")) << row;
-        EXPECT_TRUE(program().text_of("minfo").starts_with("最新版本: \n更新时间: ")) << row;
+        EXPECT_TRUE(program().text_of("minfo").starts_with("[失败] 无法获取 包信息: ")) << row;
     }
 
     std::unique_ptr<ProgramFixture> program_;
     std::filesystem::path canary_;
 };
 
-TEST_F(LookupFaultsGui, a_failing_index_ends_the_lookup_with_an_empty_panel) {
+TEST_F(LookupFaultsGui, a_failing_index_ends_the_lookup_reported_as_a_failure) {
     struct Row {
         const char* name;
         std::function<void()> arrange;
@@ -91,9 +92,10 @@ TEST_F(LookupFaultsGui, a_failing_index_ends_the_lookup_with_an_empty_panel) {
         const std::size_t requests_before = index().requests().size();
         ASSERT_TRUE(search(program(), "vxdemo", SearchBy::button, std::chrono::seconds(120)))
             << program().status(0);
+        EXPECT_EQ(program().status(0), " [失败] 获取 vxdemo 信息 失败 ...") << row.name;
         EXPECT_EQ(index().requests().size(), requests_before + (row.reaches_index ? 1 : 0))
             << row.name;
-        expect_failed_request(row.name);
+        expect_unreachable_index(row.name);
         expect_clean_end(row.name, "vxdemo", config_before, watch);
         index().set_faults({});
     }
@@ -152,7 +154,10 @@ TEST_F(LookupFaultsGui, hostile_replies_are_read_as_data_or_not_at_all) {
             << program().status(0);
         EXPECT_EQ(program().text_of("var"), row.version) << row.name;
         if (row.version.empty()) {
-            expect_failed_request(row.name);
+            // No source gave usable data: the lookup says it failed.
+            expect_unreachable_index(row.name);
+            EXPECT_EQ(program().status(0), " [失败] 获取 " + row.package + " 信息 失败 ...")
+                << row.name;
         } else {
             EXPECT_TRUE(program().enabled("安装")) << row.name;
             EXPECT_NE(program().text_of("minfo").find(row.in_info), std::string::npos)

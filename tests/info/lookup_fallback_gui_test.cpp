@@ -54,7 +54,10 @@ protected:
         ASSERT_TRUE(wait_until(
             [&] {
                 moved = moved || program().status(0) == moving;
-                return program().status(0) == " 获取 " + name + " 信息 完成 OK ..." &&
+                // Done: with a record or a 404, or failed when no source answered.
+                const std::string status = program().status(0);
+                return (status == " 获取 " + name + " 信息 完成 OK ..." ||
+                        status == " [失败] 获取 " + name + " 信息 失败 ...") &&
                        program().unlocked();
             },
             std::chrono::seconds(120)))
@@ -117,7 +120,7 @@ TEST_F(LookupFallbackGui, the_outcome_when_no_source_has_the_record) {
         const char* name;
         std::string fallback;
         std::function<void()> arrange;
-        bool not_found;  // the not-found panel, else the empty panel
+        bool not_found;  // the not-found panel, else the failure
     };
     const std::string refusing =
         "https://127.0.0.1:" + std::to_string(closed_loopback_port()) + "/{name}";
@@ -141,9 +144,12 @@ TEST_F(LookupFallbackGui, the_outcome_when_no_source_has_the_record) {
         if (row.not_found) {
             EXPECT_EQ(program().text_of("minfo"), info::not_found_text) << row.name;
         } else {
-            EXPECT_TRUE(program().text_of("minfo").starts_with("最新版本: \n更新时间: "))
+            EXPECT_TRUE(program().text_of("minfo").starts_with("[失败] 无法获取 包信息: "))
                 << row.name << ": " << program().text_of("minfo");
         }
+        EXPECT_EQ(program().status(0), row.not_found ? " 获取 vxnowhere 信息 完成 OK ..."
+                                                     : " [失败] 获取 vxnowhere 信息 失败 ...")
+            << row.name;
         EXPECT_EQ(program().text_of("var"), "") << row.name;
         EXPECT_FALSE(program().enabled("安装")) << row.name;
         EXPECT_TRUE(program().unlocked()) << row.name;
@@ -191,6 +197,7 @@ TEST_F(LookupFallbackGui, a_hostile_second_source_is_read_as_data_and_capped) {
         search("vxdemo");
         EXPECT_EQ(program().text_of("var"), row.version) << row.name;
         EXPECT_EQ(program().enabled("安装"), !row.version.empty()) << row.name;
+        EXPECT_EQ(program().status(0).starts_with(" [失败] "), row.version.empty()) << row.name;
         EXPECT_FALSE(std::filesystem::exists(canary)) << row.name;
         first_->set_faults({});
         second_->set_faults({});

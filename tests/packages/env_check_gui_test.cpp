@@ -65,8 +65,11 @@ TEST(EnvCheckGui, missing_pip_in_py_shows_the_pip_message) {
     std::filesystem::remove(program.py()->root() / "bin" / "pip");
     program.start();
     ASSERT_TRUE(wait_until([&] { return program.visible("err"); }));
+    // The Windows text, then what can be done on this system.
     EXPECT_EQ(program.text_of("err"),
-              "Pip 异常, 请关闭软件 先运行【Quillomar】\n或 设置其它Python目录");
+              "Pip 异常, 请关闭软件 先运行【Quillomar】\n或 设置其它Python目录\n"
+              "在本系统上: 点击下方按钮 选择其它 Python 解释器,\n或 运行 python3 -m venv \"" +
+                  program.run_dir_str() + "/Py\" 重新建立 Py, 然后 重新打开本软件");
     EXPECT_EQ(program.status(0), " 检查 pip 包管理工具 ...");
     EXPECT_TRUE(program.status(3).starts_with("Python 3."));
     EXPECT_TRUE(program.visible("选择"));

@@ -35,7 +35,7 @@ protected:
         program().find<QPushButton>(button)->click();
         if (answer) {
             ASSERT_TRUE(wait_until([&] {
-                return program().status(0) == " 重新 加载 [已安装] 包 完成 OK ..." &&
+                return program().status(0).ends_with(" 重新 加载 [已安装] 包 完成 OK ...") &&
                        program().unlocked();
             }));
         }
@@ -89,7 +89,12 @@ TEST_F(PackageActionsGui, install_update_and_uninstall_a_package) {
     program().find<QLineEdit>("var")->setText("1.0");
     click_and_confirm("安装");
     EXPECT_EQ(program().prompter().confirmations.back(), "点击 [确认] 开始 安装 vxdemo 版本: 1.0");
+    EXPECT_EQ(program().status(0), " 安装 vxdemo 1.0 完成 , 重新 加载 [已安装] 包 完成 OK ...");
     EXPECT_TRUE(program().listed("vxdemo"));
+    // The list shows the new row selected.
+    auto* list = program().find<QTreeWidget>("列表框");
+    ASSERT_NE(list->currentItem(), nullptr);
+    EXPECT_EQ(list->currentItem()->text(0).toStdString(), "vxdemo");
     EXPECT_EQ(program().py()->installed_version("vxdemo"), "1.0");
     EXPECT_FALSE(program().visible("mn"));
     EXPECT_EQ(program().text_of("n"), "");
@@ -103,6 +108,7 @@ TEST_F(PackageActionsGui, install_update_and_uninstall_a_package) {
     EXPECT_TRUE(program().enabled("卸载"));
     click_and_confirm("安装");
     EXPECT_EQ(program().prompter().confirmations.back(), "点击 [确认] 开始 更新 vxdemo 版本: 2.0");
+    EXPECT_EQ(program().status(0), " 更新 vxdemo 2.0 完成 , 重新 加载 [已安装] 包 完成 OK ...");
     EXPECT_EQ(program().py()->installed_version("vxdemo"), "2.0");
 
     ASSERT_TRUE(click_listed(program(), "vxdemo"));
@@ -137,6 +143,8 @@ TEST_F(PackageActionsGui, core_packages_can_never_be_uninstalled_from_the_panel)
     }
     ASSERT_TRUE(search(program(), "PIP")) << program().status(0);
     EXPECT_FALSE(program().enabled("卸载"));
+    EXPECT_NE(program().find<QPushButton>("卸载")->toolTip().toStdString().find("pip"),
+              std::string::npos);
 }
 
 TEST_F(PackageActionsGui, an_unknown_name_shows_the_not_found_panel) {
@@ -163,6 +171,9 @@ TEST_F(PackageActionsGui, a_failed_install_is_reported_with_pip_s_words) {
     EXPECT_EQ(program().prompter().failures[0].first, "安装 vxbroken 包 失败, pip 的输出如下:");
     EXPECT_NE(program().prompter().failures[0].second.find("vxmissing"), std::string::npos);
     EXPECT_FALSE(program().listed("vxbroken"));
+    // The reload's result comes after the failure; it does not replace it.
+    EXPECT_EQ(program().status(0),
+              " [失败] 安装 vxbroken 包 失败 , 重新 加载 [已安装] 包 完成 OK ...");
 
     ASSERT_TRUE(search(program(), "vxdemo")) << program().status(0);
     program().find<QLineEdit>("var")->setText("9.9");

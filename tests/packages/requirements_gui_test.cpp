@@ -141,6 +141,9 @@ TEST_F(RequirementsGui, a_failed_import_is_reported) {
     ASSERT_TRUE(wait_for_reload(*program));
     ASSERT_EQ(program->prompter().failures.size(), 1u);
     EXPECT_NE(program->prompter().failures[0].second.find("vxmissing"), std::string::npos);
+    // After the reload the status still says that the import failed.
+    EXPECT_EQ(program->status(0),
+              " [失败] [pip] 导入 [安装] requirements 失败 , 重新 加载 [已安装] 包 完成 OK ...");
 }
 
 TEST_F(RequirementsGui, choosing_a_mirror_configures_pip_and_never_doubles_the_mark) {

@@ -66,7 +66,11 @@ void confirm_and_press(ProgramFixture& program, const char* button) {
 
 bool wait_for_reload(ProgramFixture& program, std::chrono::milliseconds timeout) {
     return wait_until(
-        [&] { return program.status(0) == reload_done_sentence && program.unlocked(); }, timeout);
+        [&] {
+            // A failed operation keeps its failure in front of the reload's sentence.
+            return program.status(0).ends_with(reload_done_sentence) && program.unlocked();
+        },
+        timeout);
 }
 
 }  // namespace vx::test

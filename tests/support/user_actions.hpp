@@ -31,7 +31,8 @@ enum class SearchBy { button, enter_key };
 // Confirms the next question and presses the panel's button (安装 or 卸载).
 void confirm_and_press(ProgramFixture& program, const char* button);
 
-// True once the reload after an operation has ended and the window is unlocked.
+// True once the reload after an operation has ended and the window is unlocked;
+// the final sentence ends with reload_done_sentence.
 [[nodiscard]] bool wait_for_reload(ProgramFixture& program,
                                    std::chrono::milliseconds timeout = std::chrono::seconds(120));
 
