@@ -10,11 +10,13 @@
 #include "platform/termination_signals.hpp"
 #include "ui/main_controller.hpp"
 #include "ui/qt_prompter.hpp"
+#include "ui/qt_translations.hpp"
 
 int main(int argc, char** argv) {
     vx::http::http_global_init();  // before any worker thread exists
     QApplication app(argc, argv);
     app.setApplicationName("Verdanex");
+    vx::ui::install_qt_translations(app);
 
     vx::ui::QtPrompter prompter;
     vx::ui::MainController controller(

@@ -29,9 +29,11 @@ made at the user's first start in ~/.local/share/verdanex/Py; the settings \
 are in ~/.config/verdanex/Config.ini.")
 
 # The interpreter and venv with pip (offline, from python3-pip-whl) for Py, and
-# a font for the Chinese texts. The libraries come from dpkg-shlibdeps when it
+# a font for the Chinese texts, and Qt's own Chinese translations for the
+# standard buttons and dialogs. The libraries come from dpkg-shlibdeps when it
 # (dpkg-dev) and file are there, else from the list below.
-set(vx_deb_depends "python3, python3-venv, python3-pip-whl, fonts-wqy-microhei")
+set(vx_deb_depends
+    "python3, python3-venv, python3-pip-whl, fonts-wqy-microhei, qt6-translations-l10n")
 find_program(VX_DPKG_SHLIBDEPS dpkg-shlibdeps)
 find_program(VX_FILE_PROGRAM file)
 if(VX_DPKG_SHLIBDEPS AND VX_FILE_PROGRAM)

@@ -1,6 +1,8 @@
 // Takes the README's screenshots of the real windows, offscreen, against a
 // local package index and a real environment:
-//   vx_screenshots OUTPUT_FOLDER
+//   vx_screenshots OUTPUT_FOLDER [scaled]
+// With "scaled" it takes only the window as a 1280 × 800 screen at 1.5 shows
+// it (the caller sets QT_SCALE_FACTOR and the offscreen screen).
 #include <QApplication>
 #include <QMenu>
 #include <QPainter>
@@ -17,6 +19,7 @@
 #include "tests/support/simple_pages.hpp"
 #include "ui/chooser_window.hpp"
 #include "ui/last_output_window.hpp"
+#include "ui/qt_translations.hpp"
 
 namespace {
 
@@ -117,8 +120,10 @@ bool save_type_ahead(ProgramFixture& program, const std::filesystem::path& file)
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: vx_screenshots OUTPUT_FOLDER\n");
+    vx::ui::install_qt_translations(app);
+    const bool scaled = argc == 3 && std::string(argv[2]) == "scaled";
+    if (argc != 2 && !scaled) {
+        std::fprintf(stderr, "usage: vx_screenshots OUTPUT_FOLDER [scaled]\n");
         return 2;
     }
     const std::filesystem::path out = std::filesystem::absolute(argv[1]);
@@ -132,14 +137,26 @@ int main(int argc, char** argv) {
     if (!program.py()->pip({"install", "vxapp", "Vx_Mixed.Name"}).ok()) {
         return 1;
     }
+    // A package whose long name the list and the panel must cut in the middle.
+    const std::string long_name = "vx-remarkably-long-package-name-for-the-list-and-panel";
+    index.add_wheel({.name = long_name, .version = "1.0", .summary = "A long name"});
+    if (!program.py()->pip({"install", long_name}).ok()) {
+        return 1;
+    }
     program.start();
     if (!program.wait_until_unlocked()) {
         return 1;
+    }
+    if (scaled) {
+        return search(program, "vxdemo") && save(program.window(), out / "main_window_1.5x.png")
+                   ? 0
+                   : 1;
     }
     bool ok = save(program.window(), out / "main_window.png");
     ok = save_with_menu(program, out / "popup_menu.png") && ok;
     ok = save_type_ahead(program, out / "type_ahead.png") && ok;
     ok = search(program, "vxdemo") && save(program.window(), out / "info_installed.png") && ok;
+    ok = search(program, long_name.c_str()) && save(program.window(), out / "long_name.png") && ok;
     ok = search(program, "vx_mixed.name") && ok;
     program.find<QLineEdit>("n")->clear();
     ok =

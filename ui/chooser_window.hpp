@@ -6,11 +6,14 @@
 #include <string>
 #include <vector>
 
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 class QTreeWidget;
 
 namespace vx::ui {
+
+class ElidedLabel;
 
 class ChooserWindow : public QWidget {
     Q_OBJECT
@@ -22,14 +25,21 @@ public:
     // The selected row, or -1 when none is selected.
     int selected_row() const;
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 signals:
-    // The user clicked 选择1 with a row selected.
+    // The user clicked 选择1 (or pressed Enter, or double-clicked) on a row.
     void row_chosen(int index);
 
 private:
-    QLabel* current_ = nullptr;      // 当前
-    QTreeWidget* list_ = nullptr;    // 列表框
-    QPushButton* choose_ = nullptr;  // 选择1
+    void choose_selected_row();
+    void select_current_row();
+
+    ElidedLabel* current_ = nullptr;  // 当前
+    QTreeWidget* list_ = nullptr;     // 列表框
+    QPushButton* choose_ = nullptr;   // 选择1
 };
 
 }  // namespace vx::ui

@@ -3,6 +3,8 @@
 #include "text/qt_text.hpp"
 #include "ui/command_output_panel.hpp"
 #include "ui/last_output_window.hpp"
+#include "ui/elided_label.hpp"
+#include "ui/form_scale.hpp"
 #include "ui/mask_widget.hpp"
 #include "ui/readable_label.hpp"
 
@@ -17,24 +19,32 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTreeWidget>
+
+#include <algorithm>
+#include <cmath>
 
 namespace vx::ui {
 namespace {
 using text::qt;
 using text::utf8;
 
+// Controls sit at their design positions, grown by the form's scale.
 template <typename Widget>
-Widget* place(QWidget* parent, const char* name, QRect geometry) {
+Widget* place(QWidget* parent, double scale, const char* name, QRect design) {
     auto* widget = new Widget(parent);
     widget->setObjectName(QString::fromUtf8(name));
-    widget->setGeometry(geometry);
+    widget->setGeometry(scaled(design, scale));
     return widget;
 }
 
-QPushButton* button(QWidget* parent, const char* name, QRect geometry, const char* caption) {
-    auto* widget = place<QPushButton>(parent, name, geometry);
+QPushButton* button(QWidget* parent, double scale, const char* name, QRect design,
+                    const char* caption) {
+    auto* widget = place<QPushButton>(parent, scale, name, design);
     widget->setText(QString::fromUtf8(caption));
     return widget;
 }
@@ -42,6 +52,25 @@ QPushButton* button(QWidget* parent, const char* name, QRect geometry, const cha
 constexpr int status_pane_widths[] = {360, 100, 120, 120};
 constexpr const char* mirror_captions[] = {"PyPI源", "豆瓣源",   "腾讯源", "清华源",
                                            "阿里源", "中科大源", "网易源", "华为源"};
+// The window's design: the form above, the status bar below it (700 × 520).
+constexpr QSize design_form_size(700, 500);
+constexpr int design_status_height = 20;
+// Room the window manager's frame takes around the window when it is not known yet.
+constexpr QSize assumed_frame(16, 40);
+
+QFont panel_name_font(QFont font) {
+    font.setPointSize(font.pointSize() + 4);
+    font.setBold(true);
+    return font;
+}
+
+// The captions that must fit their boxes; a larger font grows the form.
+double main_form_scale(const QFont& font) {
+    return form_scale({{QString::fromUtf8("指定版本"), font, {65, 28}},
+                       {QString::fromUtf8("选择Python目录"), font, {152, 28}},
+                       {QString::fromUtf8("卸 载"), font, {70, 28}},
+                       {QString::fromUtf8("Ag包名"), panel_name_font(font), {440, 30}}});
+}
 const QColor not_installed_colour(255, 128, 192);
 const QColor installed_colour(0, 128, 0);
 
@@ -50,15 +79,15 @@ const QColor installed_colour(0, 128, 0);
 MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
     setObjectName("main");
     setWindowTitle("Verdanex");
-    setGeometry(50, 50, 700, 520);
-    setFixedSize(700, 520);
+    scale_ = main_form_scale(font());
+    build_form_area();
 
     // Creation order is stacking order: the mask lies above the list and the
     // information panel, the error label and its button above the mask.
     build_package_list();
     build_info_panel();
     build_hidden_controls();
-    mask_ = place<MaskWidget>(this, "遮罩", {-3, 32, 696, 440});
+    mask_ = place<MaskWidget>(form_, scale_, "遮罩", {-3, 32, 696, 440});
     mask_->setAccessibleName("等待遮罩");
     // Above the mask, so that its cancel control takes the mouse while the
     // window is locked; over the information panel's place.
@@ -68,35 +97,113 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
     build_top_row();
     build_status_bar();
     build_menu();
+    build_empty_list_note();
+    setMaximumSize(window_size());
+    setGeometry(QRect(QPoint(50, 50), window_size()));
+    place_form_and_status_bar();
     setTabOrder(filter_box_, search_box_);
     setTabOrder(search_box_, search_button_);
     setTabOrder(search_button_, menu_button_);
     setTabOrder(menu_button_, package_list_);
+    resume_focus_ = search_box_;
+    // F10 opens the menu from anywhere in the window, as in most programs.
+    auto* menu_shortcut = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    connect(menu_shortcut, &QShortcut::activated, this, [this] {
+        if (menu_button_->isEnabled()) {
+            open_menu_from_keyboard();
+        }
+    });
 }
 
 MainWindow::~MainWindow() = default;
 
+// The form scrolls inside the window when the screen is too small for it; the
+// status bar stays below it, always in view.
+void MainWindow::build_form_area() {
+    scroll_area_ = new QScrollArea(this);
+    scroll_area_->setObjectName("窗体");
+    scroll_area_->setFrameShape(QFrame::NoFrame);
+    scroll_area_->setWidgetResizable(false);
+    form_ = new QWidget();
+    form_->setObjectName("表单");
+    form_->setFixedSize(scaled(design_form_size, scale_));
+    scroll_area_->setWidget(form_);
+    setMinimumSize(160, 120);
+}
+
+// The status bar is as tall as its text needs, at least its design height.
+int MainWindow::status_height() const {
+    return std::max(int(std::lround(design_status_height * scale_)), fontMetrics().height() + 6);
+}
+
+QSize MainWindow::window_size() const {
+    return form_->size() + QSize(0, status_height());
+}
+
+void MainWindow::place_form_and_status_bar() {
+    scroll_area_->setGeometry(0, 0, width(), height() - status_height());
+    status_bar_->setGeometry(0, height() - status_height(), width(), status_height());
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    place_form_and_status_bar();
+    QWidget::resizeEvent(event);
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    if (!fitted_to_screen_ && screen() != nullptr) {
+        fitted_to_screen_ = true;
+        fit_to_screen(screen()->availableGeometry());
+    }
+    QWidget::showEvent(event);
+}
+
+void MainWindow::fit_to_screen(const QRect& available) {
+    QSize frame = frameGeometry().size() - size();
+    if (frame.isEmpty()) {
+        frame = assumed_frame;
+    }
+    const QSize wanted = window_size();
+    const QSize fitting(std::min(wanted.width(), available.width() - frame.width()),
+                        std::min(wanted.height(), available.height() - frame.height()));
+    resize(fitting.expandedTo(minimumSize()));
+    QPoint corner = pos();
+    corner.setX(
+        std::clamp(corner.x(), available.left(),
+                   std::max(available.left(), available.right() - frameGeometry().width())));
+    corner.setY(
+        std::clamp(corner.y(), available.top(),
+                   std::max(available.top(), available.bottom() - frameGeometry().height())));
+    move(corner);
+}
+
 void MainWindow::build_top_row() {
-    filter_box_ = place<QLineEdit>(this, "name", {8, 2, 180, 28});
+    filter_box_ = place<QLineEdit>(form_, scale_, "name", {8, 2, 180, 28});
     filter_box_->setAccessibleName("已安装包名称筛选");
     filter_box_->installEventFilter(this);
     connect(filter_box_, &QLineEdit::textChanged, this, &MainWindow::filter_changed);
 
-    search_box_ = place<QLineEdit>(this, "n", {205, 2, 320, 28});
+    search_box_ = place<QLineEdit>(form_, scale_, "n", {205, 2, 320, 28});
     search_box_->setAccessibleName("要搜索的包名");
-    connect(search_box_, &QLineEdit::returnPressed, this, &MainWindow::search_requested);
+    const auto search = [this] {
+        resume_focus_after_operation(search_box_);
+        emit search_requested();
+    };
+    connect(search_box_, &QLineEdit::returnPressed, this, search);
 
-    search_button_ = button(this, "ss", {524, 2, 120, 28}, "搜 索");
-    connect(search_button_, &QPushButton::clicked, this, &MainWindow::search_requested);
+    search_button_ = button(form_, scale_, "ss", {524, 2, 120, 28}, "搜 索");
+    connect(search_button_, &QPushButton::clicked, this, search);
 
-    menu_button_ = button(this, "s", {655, 3, 28, 28}, "");
+    menu_button_ = button(form_, scale_, "s", {655, 3, 28, 28}, "");
     menu_button_->setText(QString::fromUtf8("☰"));
     menu_button_->setAccessibleName("菜单");
     menu_button_->installEventFilter(this);
+    // A click that is no mouse press (a screen reader's "press", click()).
+    connect(menu_button_, &QPushButton::clicked, this, &MainWindow::open_menu_from_keyboard);
 }
 
 void MainWindow::build_package_list() {
-    package_list_ = place<QTreeWidget>(this, "列表框", {6, 40, 180, 441});
+    package_list_ = place<QTreeWidget>(form_, scale_, "列表框", {6, 40, 180, 441});
     package_list_->setAccessibleName("已安装的包");
     package_list_->setColumnCount(2);
     package_list_->setHeaderLabels({"PKG 名称", "版本号"});
@@ -104,45 +211,55 @@ void MainWindow::build_package_list() {
     package_list_->setRootIsDecorated(false);
     package_list_->setSelectionMode(QAbstractItemView::SingleSelection);
     package_list_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    package_list_->setColumnWidth(0, 181);
-    package_list_->setColumnWidth(1, 0);  // the version is kept for the lookup, not shown
+    // The version is kept for the lookup, not shown. The name column is as
+    // wide as the list's visible area, so a long name is cut where it shows:
+    // in the middle, keeping the start and the end that tell names apart.
+    package_list_->setColumnHidden(1, true);
     package_list_->header()->setStretchLastSection(false);
+    package_list_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    package_list_->setTextElideMode(Qt::ElideMiddle);
     package_list_->setUniformRowHeights(true);
-    // The name column is as wide as the list; the hidden version column must
-    // not make it scroll sideways.
     package_list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    connect(package_list_, &QTreeWidget::itemClicked, this,
-            [this](QTreeWidgetItem* item) { emit package_clicked(item->text(0), item->text(1)); });
+    // Arrows only move the selection; a click or Enter looks the row up.
+    connect(package_list_, &QTreeWidget::itemClicked, this, &MainWindow::emit_package_lookup);
+    package_list_->installEventFilter(this);
 }
 
 void MainWindow::build_info_panel() {
-    name_label_ = place<QLabel>(this, "mn", {206, 41, 440, 30});
+    // A long name loses its middle: its start and end tell names apart.
+    name_label_ = new ElidedLabel(Qt::ElideMiddle, form_);
+    name_label_->setObjectName("mn");
+    name_label_->setGeometry(scaled({206, 41, 440, 30}, scale_));
     make_readable(name_label_, "包名");
-    QFont name_font = name_label_->font();
-    name_font.setPointSize(name_font.pointSize() + 4);
-    name_font.setBold(true);
-    name_label_->setFont(name_font);
-    mark_label_ = place<QLabel>(this, "mv", {206, 71, 440, 30});
+    name_label_->setFont(panel_name_font(name_label_->font()));
+    mark_label_ = place<QLabel>(form_, scale_, "mv", {206, 71, 440, 30});
     make_readable(mark_label_, "安装状态");
-    info_box_ = place<QPlainTextEdit>(this, "minfo", {204, 103, 481, 314});
+    info_box_ = place<QPlainTextEdit>(form_, scale_, "minfo", {204, 103, 481, 314});
     info_box_->setAccessibleName("包信息");
     info_box_->setReadOnly(true);
-    version_caption_ = place<QLineEdit>(this, "var1", {206, 429, 65, 28});
+    version_caption_ = place<QLineEdit>(form_, scale_, "var1", {206, 429, 65, 28});
     version_caption_->setText("指定版本");
     version_caption_->setEnabled(false);
-    version_box_ = place<QLineEdit>(this, "var", {269, 429, 120, 28});
+    version_box_ = place<QLineEdit>(form_, scale_, "var", {269, 429, 120, 28});
     version_box_->setAccessibleName("要安装的版本");
-    install_button_ = button(this, "安装", {388, 429, 70, 28}, "安 装");
-    connect(install_button_, &QPushButton::clicked, this, &MainWindow::install_clicked);
-    uninstall_button_ = button(this, "卸载", {611, 429, 70, 28}, "卸 载");
-    connect(uninstall_button_, &QPushButton::clicked, this, &MainWindow::uninstall_clicked);
+    install_button_ = button(form_, scale_, "安装", {388, 429, 70, 28}, "安 装");
+    // The panel is hidden when these finish; the user goes on in the search box.
+    connect(install_button_, &QPushButton::clicked, this, [this] {
+        resume_focus_after_operation(search_box_);
+        emit install_clicked();
+    });
+    uninstall_button_ = button(form_, scale_, "卸载", {611, 429, 70, 28}, "卸 载");
+    connect(uninstall_button_, &QPushButton::clicked, this, [this] {
+        resume_focus_after_operation(search_box_);
+        emit uninstall_clicked();
+    });
 }
 
 void MainWindow::build_hidden_controls() {
     // Never shown; kept because the interface routines still switch them.
-    import_button_ = button(this, "导入2", {379, 57, 45, 28}, "导入");
-    export_button_ = button(this, "导出2", {439, 65, 45, 28}, "导出");
-    mirror_box_ = place<QComboBox>(this, "源选择框", {344, 122, 115, 34});
+    import_button_ = button(form_, scale_, "导入2", {379, 57, 45, 28}, "导入");
+    export_button_ = button(form_, scale_, "导出2", {439, 65, 45, 28}, "导出");
+    mirror_box_ = place<QComboBox>(form_, scale_, "源选择框", {344, 122, 115, 34});
     mirror_box_->addItems({"PyPI源", "豆瓣源", "腾讯源", "清华源"});
     for (QWidget* hidden :
          {static_cast<QWidget*>(import_button_), static_cast<QWidget*>(export_button_),
@@ -152,12 +269,13 @@ void MainWindow::build_hidden_controls() {
 }
 
 void MainWindow::build_error_area() {
-    error_label_ = place<QLabel>(this, "err", {47, 166, 600, 136});
+    // The message ends above the button beneath it, so every line shows.
+    error_label_ = place<QLabel>(form_, scale_, "err", {47, 60, 600, 170});
     make_readable(error_label_, "错误信息");
     error_label_->setWordWrap(true);
-    error_label_->setAlignment(Qt::AlignCenter);
+    error_label_->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
     error_label_->hide();
-    choose_button_ = button(this, "选择", {271, 234, 152, 28}, "选择Python目录");
+    choose_button_ = button(form_, scale_, "选择", {271, 234, 152, 28}, "选择Python目录");
     choose_button_->hide();
     connect(choose_button_, &QPushButton::clicked, this, &MainWindow::chooser_requested);
     // Shown beside 选择 when the user's own Py has lost its interpreter.
@@ -167,15 +285,19 @@ void MainWindow::build_error_area() {
 }
 
 void MainWindow::build_status_bar() {
-    status_bar_ = place<QStatusBar>(this, "状态栏", {0, 500, 700, 20});
+    status_bar_ = place<QStatusBar>(this, scale_, "状态栏", {0, 500, 700, 20});
     status_bar_->setSizeGripEnabled(false);
     const char* pane_names[] = {"状态信息", "操作系统", "Pip 源", "Python 版本"};
+    status_bar_->setContentsMargins(0, 0, 0, 0);
     for (int pane = 0; pane < 4; ++pane) {
-        auto* label = new QLabel(status_bar_);
+        // A pane never grows past its design width and never draws over its
+        // neighbour; what does not fit ends in "…" with the whole text as tooltip.
+        auto* label = new ElidedLabel(Qt::ElideRight, status_bar_);
         label->setObjectName(QString("pane%1").arg(pane));
         make_readable(label, QString::fromUtf8(pane_names[pane]));
-        label->setFixedWidth(status_pane_widths[pane]);
-        status_bar_->addWidget(label);
+        label->setMaximumWidth(int(std::lround(status_pane_widths[pane] * scale_)));
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        status_bar_->addWidget(label, status_pane_widths[pane]);
         label->hide();  // a pane appears when the start-up or a check adds it
         status_panes_.push_back(label);
     }
@@ -207,10 +329,75 @@ void MainWindow::build_menu() {
             &MainWindow::show_last_output);
 }
 
+void MainWindow::open_menu_at(QPoint global_position) {
+    // A menu entry's operation gives focus back to where the user was.
+    if (QWidget* working = focusWidget(); working && working != mask_) {
+        resume_focus_after_operation(working);
+    }
+    menu_->popup(global_position);
+}
+
+void MainWindow::open_menu_from_keyboard() {
+    open_menu_at(menu_button_->mapToGlobal(QPoint(0, menu_button_->height())));
+    for (QAction* action : menu_->actions()) {
+        if (action->isEnabled() && !action->isSeparator()) {
+            menu_->setActiveAction(action);
+            break;
+        }
+    }
+}
+
+bool MainWindow::handle_menu_button_key(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Space:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Down:
+        case Qt::Key_F10:
+        case Qt::Key_Menu:
+            if (menu_button_->isEnabled() && !event->isAutoRepeat()) {
+                open_menu_from_keyboard();
+            }
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool MainWindow::handle_list_key(QKeyEvent* event) {
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
+        return false;
+    }
+    if (QTreeWidgetItem* item = package_list_->currentItem()) {
+        emit_package_lookup(item);
+    }
+    return true;
+}
+
+void MainWindow::emit_package_lookup(QTreeWidgetItem* item) {
+    if (item == nullptr) {
+        return;
+    }
+    resume_focus_after_operation(package_list_);
+    emit package_clicked(item->text(0), item->text(1));
+}
+
+void MainWindow::resume_focus_after_operation(QWidget* widget) {
+    resume_focus_ = widget;
+}
+
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == menu_button_ && event->type() == QEvent::MouseButtonPress &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && menu_button_->isEnabled()) {
-        menu_->popup(QCursor::pos());
+        open_menu_at(QCursor::pos());
+        return true;
+    }
+    if (watched == menu_button_ && event->type() == QEvent::KeyPress &&
+        handle_menu_button_key(static_cast<QKeyEvent*>(event))) {
+        return true;
+    }
+    if (watched == package_list_ && event->type() == QEvent::KeyPress &&
+        handle_list_key(static_cast<QKeyEvent*>(event))) {
         return true;
     }
     if (watched == filter_box_ && event->type() == QEvent::FocusIn) {
@@ -259,13 +446,13 @@ void MainWindow::set_caption(const std::string& caption) {
 }
 
 void MainWindow::set_status(core::StatusPane pane, const std::string& text) {
-    QLabel* label = status_panes_.at(static_cast<std::size_t>(pane));
+    ElidedLabel* label = status_panes_.at(static_cast<std::size_t>(pane));
     // "python -V" answers with its line break; a pane shows one line.
     QString shown = qt(text);
     while (shown.endsWith('\n') || shown.endsWith('\r')) {
         shown.chop(1);
     }
-    set_readable_text(label, shown);
+    label->set_full_text(shown);
     label->show();
 }
 
@@ -284,14 +471,52 @@ void MainWindow::set_controls_enabled(bool enabled) {
     }
 }
 
+// The controls under the mask take no focus while it blocks: Tab cannot walk
+// into the list or the panel and no key reaches them.
+void MainWindow::set_keyboard_reachable(bool reachable) {
+    if (!reachable) {
+        if (!focus_policies_.empty()) {
+            return;
+        }
+        for (QWidget* control : std::initializer_list<QWidget*>{
+                 package_list_, info_box_, version_box_, install_button_, uninstall_button_}) {
+            focus_policies_.emplace_back(control, control->focusPolicy());
+            control->setFocusPolicy(Qt::NoFocus);
+        }
+        return;
+    }
+    for (auto& [control, policy] : focus_policies_) {
+        if (control) {
+            control->setFocusPolicy(policy);
+        }
+    }
+    focus_policies_.clear();
+}
+
+void MainWindow::restore_focus() {
+    QWidget* target = resume_focus_;
+    if (target == nullptr || !target->isVisibleTo(this) || !target->isEnabled()) {
+        target = search_box_;
+    }
+    target->setFocus(Qt::OtherFocusReason);
+}
+
 void MainWindow::lock_interface() {
+    locked_ = true;
     mask_->set_blocking(true);
+    set_keyboard_reachable(false);
     set_controls_enabled(false);
+    if (choose_button_->isHidden()) {
+        mask_->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void MainWindow::unlock_interface() {
+    locked_ = false;
     mask_->set_blocking(false);
     set_controls_enabled(true);
+    set_keyboard_reachable(true);
+    restore_focus();
 }
 
 void MainWindow::show_environment_error(const std::string& message) {
@@ -300,6 +525,8 @@ void MainWindow::show_environment_error(const std::string& message) {
     choose_button_->show();
     error_label_->raise();
     choose_button_->raise();
+    // The one thing the user can do now.
+    choose_button_->setFocus(Qt::OtherFocusReason);
 }
 
 void MainWindow::set_mirror_figure(int number, const std::string& figure) {
@@ -328,10 +555,37 @@ void MainWindow::show_packages(const std::vector<packages::PackageItem>& items) 
     QList<QTreeWidgetItem*> rows;
     rows.reserve(qsizetype(items.size()));
     for (const auto& item : items) {
-        rows.append(new QTreeWidgetItem(QStringList{qt(item.name), qt(item.version)}));
+        auto* row = new QTreeWidgetItem(QStringList{qt(item.name), qt(item.version)});
+        row->setToolTip(0, row->text(0) + " " + row->text(1));
+        rows.append(row);
     }
     package_list_->addTopLevelItems(rows);
     package_list_->setUpdatesEnabled(true);
+    show_empty_list_note();
+}
+
+// In the list's place when the filter matches nothing, so an empty list is
+// not taken for an empty installation.
+void MainWindow::build_empty_list_note() {
+    empty_list_note_ = new QLabel(package_list_->viewport());
+    empty_list_note_->setObjectName("无匹配");
+    empty_list_note_->setWordWrap(true);
+    empty_list_note_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    empty_list_note_->setMargin(8);
+    empty_list_note_->hide();
+}
+
+void MainWindow::show_empty_list_note() {
+    const bool nothing_matches =
+        package_list_->topLevelItemCount() == 0 && !filter_box_->text().isEmpty();
+    if (nothing_matches) {
+        const QString note =
+            QString::fromUtf8("没有名称以 \"%1\" 开头的已安装包").arg(filter_box_->text());
+        empty_list_note_->setText(note);
+        empty_list_note_->setAccessibleName(note);
+        empty_list_note_->setGeometry(package_list_->viewport()->rect());
+    }
+    empty_list_note_->setVisible(nothing_matches);
 }
 
 void MainWindow::clear_search_boxes() {
@@ -361,7 +615,7 @@ void MainWindow::show_info_panel() {
 }
 
 void MainWindow::set_package_name(const std::string& name) {
-    set_readable_text(name_label_, qt(name));
+    name_label_->set_full_text(qt(name));
 }
 
 void MainWindow::set_install_mark(core::InstallMark mark, const std::string& caption) {
@@ -383,6 +637,19 @@ void MainWindow::set_info_text(const std::string& info) {
 
 void MainWindow::set_install_caption(const std::string& caption) {
     install_button_->setText(qt(caption));
+}
+
+void MainWindow::set_uninstall_note(const std::string& note) {
+    uninstall_button_->setToolTip(qt(note));
+    uninstall_button_->setAccessibleDescription(qt(note));
+}
+
+void MainWindow::select_package(const std::string& name) {
+    const auto rows = package_list_->findItems(qt(name), Qt::MatchFixedString);
+    if (!rows.isEmpty()) {
+        package_list_->setCurrentItem(rows.front());
+        package_list_->scrollToItem(rows.front());
+    }
 }
 
 void MainWindow::set_install_enabled(bool enabled) {

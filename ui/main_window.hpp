@@ -2,10 +2,12 @@
 // The main window: its controls at the positions of the window's design, the
 // interface routines that lock and unlock it, and signals for what the user
 // does. It holds no logic; the controller decides what a click means.
+#include <QPointer>
 #include <QWidget>
 
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/command_log.hpp"
@@ -19,14 +21,17 @@ class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
+class QScrollArea;
 class QStatusBar;
 class QTreeWidget;
 class QTreeWidgetItem;
+class QKeyEvent;
 
 namespace vx::ui {
 
 class CommandOutputPanel;
 class LastOutputWindow;
+class ElidedLabel;
 class MaskWidget;
 
 class MainWindow : public QWidget {
@@ -55,6 +60,8 @@ public:
     void set_install_caption(const std::string& caption);
     void set_install_enabled(bool enabled);
     void set_uninstall_enabled(bool enabled);
+    void set_uninstall_note(const std::string& note);
+    void select_package(const std::string& name);
 
     // The running operation's output over the information panel's place,
     // read from `log`; "查看上次输出" shows the log's last output.
@@ -77,6 +84,12 @@ public:
 
     // Where the popup menu of the "s" button opens (tests open it themselves).
     QMenu* popup_menu() const { return menu_; }
+    bool locked() const { return locked_; }
+    // The factor by which the form grew from its design to fit the font.
+    double form_scale() const { return scale_; }
+    // Shrinks the window (the form then scrolls) to fit the screen area;
+    // called when the window is first shown.
+    void fit_to_screen(const QRect& available);
 
 signals:
     void search_requested();
@@ -97,9 +110,15 @@ signals:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void build_form_area();
+    void place_form_and_status_bar();
+    int status_height() const;
+    QSize window_size() const;
     void build_top_row();
     void build_package_list();
     void build_info_panel();
@@ -107,7 +126,19 @@ private:
     void build_error_area();
     void build_status_bar();
     void build_menu();
+    void build_empty_list_note();
+    void show_empty_list_note();
     void set_controls_enabled(bool enabled);
+    // Keyboard: the menu opens on every activation of "s"; focus goes back
+    // after an operation to where the user worked; a locked window takes no keys.
+    void open_menu_at(QPoint global_position);
+    void open_menu_from_keyboard();
+    bool handle_menu_button_key(QKeyEvent* event);
+    bool handle_list_key(QKeyEvent* event);
+    void emit_package_lookup(QTreeWidgetItem* item);
+    void resume_focus_after_operation(QWidget* widget);
+    void set_keyboard_reachable(bool reachable);
+    void restore_focus();
     // mn, mv, minfo, var, var1, 安装 and 卸载.
     std::array<QWidget*, 7> info_panel() const;
 
@@ -116,7 +147,7 @@ private:
     QPushButton* search_button_ = nullptr;     // ss
     QPushButton* menu_button_ = nullptr;       // s
     QTreeWidget* package_list_ = nullptr;      // 列表框
-    QLabel* name_label_ = nullptr;             // mn
+    ElidedLabel* name_label_ = nullptr;        // mn
     QLabel* mark_label_ = nullptr;             // mv
     QPlainTextEdit* info_box_ = nullptr;       // minfo
     QLineEdit* version_box_ = nullptr;         // var
@@ -130,9 +161,19 @@ private:
     QPushButton* choose_button_ = nullptr;     // 选择
     QPushButton* rebuild_button_ = nullptr;    // 重建
     MaskWidget* mask_ = nullptr;               // 遮罩
+    QLabel* empty_list_note_ = nullptr;        // 无匹配
     QStatusBar* status_bar_ = nullptr;         // 状态栏
-    std::vector<QLabel*> status_panes_;
-    QMenu* menu_ = nullptr;  // 菜单
+    std::vector<ElidedLabel*> status_panes_;
+    double scale_ = 1.0;
+    bool fitted_to_screen_ = false;
+    QScrollArea* scroll_area_ = nullptr;  // holds the form; scrolls on a small screen
+    QWidget* form_ = nullptr;             // the controls at their design positions
+    QMenu* menu_ = nullptr;               // 菜单
+    bool locked_ = false;
+    // Where focus goes when the running operation unlocks the window.
+    QPointer<QWidget> resume_focus_;
+    // The focus policies of the controls under the mask, kept while locked.
+    std::vector<std::pair<QPointer<QWidget>, Qt::FocusPolicy>> focus_policies_;
     std::array<QAction*, 8> mirror_actions_{};
     CommandOutputPanel* output_panel_ = nullptr;      // 输出
     LastOutputWindow* last_output_window_ = nullptr;  // 上次输出, made on first use

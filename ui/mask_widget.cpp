@@ -1,5 +1,6 @@
 #include "ui/mask_widget.hpp"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
 
@@ -32,6 +33,19 @@ void MaskWidget::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 void MaskWidget::wheelEvent(QWheelEvent* event) {
     event->accept();
+}
+
+// While an operation runs, keys go nowhere and Tab does not walk into the
+// controls beneath.
+void MaskWidget::keyPressEvent(QKeyEvent* event) {
+    if (blocking()) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+bool MaskWidget::focusNextPrevChild(bool next) {
+    return blocking() ? true : QWidget::focusNextPrevChild(next);
 }
 
 }  // namespace vx::ui

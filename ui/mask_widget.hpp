@@ -1,7 +1,8 @@
 #pragma once
 // The transparent mask over everything below the top row. Enabled, it takes
 // every mouse event in its area and shows the wait cursor; disabled, it lets
-// the mouse through to the controls beneath.
+// the mouse through to the controls beneath. While blocking it also holds the
+// keyboard focus, swallows keys and keeps Tab from leaving it.
 #include <QWidget>
 
 namespace vx::ui {
@@ -18,6 +19,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 };
 
 }  // namespace vx::ui

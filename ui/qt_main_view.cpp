@@ -82,6 +82,12 @@ void QtMainView::set_install_enabled(bool enabled) {
 void QtMainView::set_uninstall_enabled(bool enabled) {
     post([enabled](MainWindow& w) { w.set_uninstall_enabled(enabled); });
 }
+void QtMainView::set_uninstall_note(const std::string& note) {
+    post([note](MainWindow& w) { w.set_uninstall_note(note); });
+}
+void QtMainView::select_package(const std::string& name) {
+    post([name](MainWindow& w) { w.select_package(name); });
+}
 void QtMainView::show_failure(const std::string& message, const std::string& detail) {
     post([this, message, detail](MainWindow&) { prompter_.show_failure(message, detail); });
 }

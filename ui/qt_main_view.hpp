@@ -40,6 +40,8 @@ public:
     void set_install_caption(const std::string& caption) override;
     void set_install_enabled(bool enabled) override;
     void set_uninstall_enabled(bool enabled) override;
+    void set_uninstall_note(const std::string& note) override;
+    void select_package(const std::string& name) override;
     void show_failure(const std::string& message, const std::string& detail) override;
     void show_command_output() override;
     void hide_command_output() override;

@@ -1,8 +1,14 @@
 #include "ui/qt_prompter.hpp"
 
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFontDatabase>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include "text/qt_text.hpp"
 
@@ -31,11 +37,42 @@ void QtPrompter::inform(const std::string& message) {
     box.exec();
 }
 
+// pip's output is the part that tells what went wrong: it is shown at once,
+// in a box the user can scroll, select and copy from.
 void QtPrompter::show_failure(const std::string& message, const std::string& detail) {
-    QMessageBox box(QMessageBox::Warning, title, qt(message), QMessageBox::Ok);
+    QDialog box;
+    box.setObjectName("失败");
+    box.setWindowTitle(title);
     box.setWindowModality(Qt::ApplicationModal);
-    box.setInformativeText(QString::fromUtf8("完整输出可在菜单 \"查看上次输出\" 中查看和复制。"));
-    box.setDetailedText(qt(detail));
+    auto* layout = new QVBoxLayout(&box);
+
+    auto* headline = new QLabel(qt(message), &box);
+    headline->setObjectName("失败说明");
+    headline->setWordWrap(true);
+    headline->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    headline->setAccessibleName(headline->text());
+    layout->addWidget(headline);
+
+    auto* output = new QPlainTextEdit(qt(detail), &box);
+    output->setObjectName("pip输出");
+    output->setReadOnly(true);
+    output->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    output->setLineWrapMode(QPlainTextEdit::NoWrap);
+    output->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    output->setAccessibleName("pip 的输出");
+    output->setMinimumSize(560, 240);
+    layout->addWidget(output);
+
+    auto* later = new QLabel(QString::fromUtf8("完整输出可在菜单 \"查看上次输出\" 中查看和复制。"), &box);
+    later->setObjectName("上次输出提示");
+    later->setAccessibleName(later->text());
+    layout->addWidget(later);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &box);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
+    layout->addWidget(buttons);
+    // The user reads and copies first; Enter or Esc closes.
+    output->setFocus();
     box.exec();
 }
 
@@ -47,6 +84,11 @@ std::optional<std::string> QtPrompter::choose_file(const core::FileDialogSetting
     dialog.setAcceptMode(saving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     // Open: the file must exist. Save: overwriting asks first (Qt's default).
     dialog.setFileMode(saving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    // A name typed without an extension still ends up a *.txt file, which the
+    // import dialog's filter shows.
+    if (saving) {
+        dialog.setDefaultSuffix("txt");
+    }
     dialog.selectFile(qt(settings.initial_name));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return std::nullopt;

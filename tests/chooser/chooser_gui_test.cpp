@@ -108,6 +108,8 @@ TEST(ChooserGui, no_selection_stores_nothing) {
     program.start();
     auto* chooser = open_chooser(program);
     const std::string before = read_file(program.config_path());
+    // The current interpreter's row starts selected; the user unselects it.
+    chooser->findChild<QTreeWidget*>("列表框")->clearSelection();
     chooser->findChild<QPushButton*>("选择1")->click();
     EXPECT_EQ(read_file(program.config_path()), before);
     EXPECT_TRUE(program.prompter().informations.empty());
