@@ -279,7 +279,7 @@ void MainWindow::build_error_area() {
     choose_button_->hide();
     connect(choose_button_, &QPushButton::clicked, this, &MainWindow::chooser_requested);
     // Shown beside 选择 when the user's own Py has lost its interpreter.
-    rebuild_button_ = button(this, "重建", {271, 270, 152, 28}, "重建Py环境");
+    rebuild_button_ = button(form_, scale_, "重建", {271, 270, 152, 28}, "重建Py环境");
     rebuild_button_->hide();
     connect(rebuild_button_, &QPushButton::clicked, this, &MainWindow::rebuild_requested);
 }
