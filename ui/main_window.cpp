@@ -55,7 +55,7 @@ constexpr const char* mirror_captions[] = {"PyPI源", "豆瓣源",   "腾讯源"
 // The window's design: the form above, the status bar below it (700 × 520).
 constexpr QSize design_form_size(700, 500);
 constexpr int design_status_height = 20;
-// Room the window manager's frame takes around the window when it is not known yet.
+// Room a window manager's frame takes around the window, at least.
 constexpr QSize assumed_frame(16, 40);
 
 QFont panel_name_font(QFont font) {
@@ -159,10 +159,9 @@ void MainWindow::showEvent(QShowEvent* event) {
 }
 
 void MainWindow::fit_to_screen(const QRect& available) {
-    QSize frame = frameGeometry().size() - size();
-    if (frame.isEmpty()) {
-        frame = assumed_frame;
-    }
+    // Before the window manager has framed the window its frame reads as
+    // nothing; a usual title bar and border are reserved in any case.
+    const QSize frame = (frameGeometry().size() - size()).expandedTo(assumed_frame);
     const QSize wanted = window_size();
     const QSize fitting(std::min(wanted.width(), available.width() - frame.width()),
                         std::min(wanted.height(), available.height() - frame.height()));

@@ -218,7 +218,9 @@ TEST(PackageLookupGui, a_failed_request_leaves_the_version_empty_and_install_dis
     ASSERT_TRUE(wait_until([&] { return program.visible("mn") && program.unlocked(); }));
     EXPECT_EQ(program.text_of("var"), "");
     EXPECT_FALSE(program.enabled("安装"));
-    EXPECT_TRUE(program.text_of("minfo").starts_with("最新版本: \n更新时间: "));
+    // The panel and the status bar say that the index could not be reached.
+    EXPECT_TRUE(program.text_of("minfo").starts_with("[失败] 无法获取 包信息: "));
+    EXPECT_EQ(program.status(0), " [失败] 获取 vxdemo 信息 失败 ...");
 }
 
 }  // namespace

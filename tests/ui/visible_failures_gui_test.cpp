@@ -64,7 +64,7 @@ TEST_F(VisibleFailuresGui, an_index_that_cannot_be_reached_is_reported_as_a_fail
     start("[com]\ninfo_host=127.0.0.1:" + std::to_string(closed_port()) + "\n");
     search("vxdemo");
     EXPECT_EQ(program().status(0), " [失败] 获取 vxdemo 信息 失败 ...");
-    EXPECT_TRUE(program().text_of("minfo").starts_with("[失败] 无法获取 包信息: 无法连接 包索引"))
+    EXPECT_TRUE(program().text_of("minfo").starts_with("[失败] 无法获取 包信息: 包索引 无法连接"))
         << program().text_of("minfo");
     EXPECT_EQ(program().text_of("mv"), "[未安装]");
     EXPECT_FALSE(program().enabled("安装"));
