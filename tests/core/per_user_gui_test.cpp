@@ -55,7 +55,10 @@ TEST(PerUserGui, the_first_start_makes_the_users_config_ini_and_py) {
     EXPECT_EQ(config.read_config_value("info_host"), "127.0.0.1:9");
     EXPECT_EQ(config.read_config_value("r1"), (data / "Py" / "bin").string() + "/");
     EXPECT_EQ(config.read_config_value("sel"), "1");
-    EXPECT_EQ(config.read_config_value("n0"), "");
+    // The first start seeded pip.conf with mirror 2, and n0/y0 say so.
+    EXPECT_EQ(config.read_config_value("n0"), "[当前]豆瓣源");
+    EXPECT_EQ(config.read_config_value("y0"), "https://pypi.doubanio.com/simple/");
+    EXPECT_EQ(program.status(2), "pip [当前]豆瓣源");
     EXPECT_EQ(config.read_config_value("r2"), "");
     EXPECT_TRUE(read_file(program.config_path()).starts_with("; shipped with the program\n"));
     // Beside the executable nothing changed.
