@@ -91,8 +91,7 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
     mask_->setAccessibleName("等待遮罩");
     // Above the mask, so that its cancel control takes the mouse while the
     // window is locked; over the information panel's place.
-    output_panel_ = new CommandOutputPanel(this);
-    output_panel_->setGeometry(204, 41, 481, 416);
+    output_panel_ = place<CommandOutputPanel>(form_, scale_, "输出", {204, 41, 481, 416});
     build_error_area();
     build_top_row();
     build_status_bar();
