@@ -51,8 +51,8 @@ void run_changing_command(Context& context, core::Prompter& prompter, const Chan
     std::string outcome;
     if (result.cancelled) {
         view.set_status(core::StatusPane::message, cancelled_sentence(run.what, true));
-        outcome = cancelled_outcome(
-            run.what, last_output_line(core::TerminalText::render(result.output)));
+        outcome = cancelled_outcome(run.what,
+                                    last_output_line(core::TerminalText::render(result.output)));
     } else if (result.succeeded()) {
         view.set_status(core::StatusPane::message, run.after);
     } else {

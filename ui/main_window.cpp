@@ -2,9 +2,9 @@
 
 #include "text/qt_text.hpp"
 #include "ui/command_output_panel.hpp"
-#include "ui/last_output_window.hpp"
 #include "ui/elided_label.hpp"
 #include "ui/form_scale.hpp"
+#include "ui/last_output_window.hpp"
 #include "ui/mask_widget.hpp"
 #include "ui/readable_label.hpp"
 

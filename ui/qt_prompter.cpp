@@ -63,7 +63,8 @@ void QtPrompter::show_failure(const std::string& message, const std::string& det
     output->setMinimumSize(560, 240);
     layout->addWidget(output);
 
-    auto* later = new QLabel(QString::fromUtf8("完整输出可在菜单 \"查看上次输出\" 中查看和复制。"), &box);
+    auto* later =
+        new QLabel(QString::fromUtf8("完整输出可在菜单 \"查看上次输出\" 中查看和复制。"), &box);
     later->setObjectName("上次输出提示");
     later->setAccessibleName(later->text());
     layout->addWidget(later);

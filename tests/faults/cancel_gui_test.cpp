@@ -84,9 +84,10 @@ protected:
     }
 
     bool reloaded_after_cancel(const std::string& what) {
-        return program().status(0).starts_with(" 重新 加载 [已安装] 包 完成 OK ... [取消] " + what +
-                                               " 已取消") &&
-               program().unlocked() && !program().visible("输出");
+        const std::string status = program().status(0);
+        return status.starts_with(" [取消] " + what + " 已取消") &&
+               status.ends_with(" , 重新 加载 [已安装] 包 完成 OK ...") && program().unlocked() &&
+               !program().visible("输出");
     }
 
     void open_last_output() {

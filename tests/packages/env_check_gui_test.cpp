@@ -131,8 +131,7 @@ TEST(EnvCheckGui, a_cancel_during_the_core_upgrade_goes_on_to_load_the_list) {
     ASSERT_TRUE(wait_until(
         [&] {
             return program.visible("输出") && program.text_of("输出标题") == "[更新核心]" &&
-                   program.text_of("下载").find("pip-" + upgrades.pip_version) !=
-                       std::string::npos;
+                   program.text_of("下载").find("pip-" + upgrades.pip_version) != std::string::npos;
         },
         std::chrono::minutes(3)))
         << program.text_of("输出内容");

@@ -68,9 +68,13 @@ struct Program {
     packages::Context context;
 };
 
-// The reload that closes every operation that changes the installation.
-Events reload_ok() {
-    return {"show packages", "pane 0: 重新 加载 [已安装] 包 完成 OK ...", "unlock"};
+// The reload that closes every operation that changes the installation;
+// its sentence keeps what the operation came to in front.
+Events reload_ok(const std::string& outcome = "") {
+    return {
+        "show packages",
+        "pane 0:" + (outcome.empty() ? "" : outcome + " ,") + " 重新 加载 [已安装] 包 完成 OK ...",
+        "unlock"};
 }
 
 Events operator+(Events left, const Events& right) {
@@ -194,7 +198,7 @@ TEST_F(StatusSentences, each_operation_tells_its_whole_sequence) {
                            "hide info panel",
                            "install enabled",
                            "uninstall enabled"} +
-                    reload_ok();
+                    reload_ok(" 安装 vxdemo 1.0 完成");
          }},
         {"update",
          [](Program& p) {
@@ -211,7 +215,7 @@ TEST_F(StatusSentences, each_operation_tells_its_whole_sequence) {
                            "hide info panel",
                            "install enabled",
                            "uninstall enabled"} +
-                    reload_ok();
+                    reload_ok(" 更新 vxdemo 2.0 完成");
          }},
         {"failed install", nothing, [](Program& p) { install(p, "安装", "vxbroken", "1.0"); },
          [](Program&) {
@@ -225,7 +229,7 @@ TEST_F(StatusSentences, each_operation_tells_its_whole_sequence) {
                            "hide info panel",
                            "install enabled",
                            "uninstall enabled"} +
-                    reload_ok();
+                    reload_ok(" [失败] 安装 vxbroken 包 失败");
          }},
         {"uninstall",
          [](Program& p) {
@@ -277,7 +281,7 @@ TEST_F(StatusSentences, each_operation_tells_its_whole_sequence) {
                            "pane 0: [失败] [pip] 导入 [安装] requirements 失败 , 重新 加载 "
                            "已安装包 ...",
                            "failure [pip] 导入 [安装] requirements 失败, pip 的输出如下:"} +
-                    reload_ok();
+                    reload_ok(" [失败] [pip] 导入 [安装] requirements 失败");
          }},
         {"batch uninstall",
          [](Program& p) {
