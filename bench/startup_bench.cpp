@@ -6,7 +6,9 @@
 // check runs pip list once). The environment check also asks
 // "python -V" (measured on its own for reference) and pauses on purpose
 // between its steps; those pauses are measured as the time the program's
-// worker threads spend asleep.
+// worker threads spend asleep. The background check for newer releases
+// starts only once the list is unlocked; the time from the unlock until it
+// has answered is measured apart and is no part of the start-up.
 //
 // Prints a small table. With VX_BENCH_RESULTS naming a file, also appends
 // one JSON object per figure to it (see bench/run).
@@ -64,9 +66,10 @@ struct Round {
     double startup = 0;  // start() until the unlocked list
     double pauses = 0;   // the workers' sleeps within it
     int sleeps = 0;
-    double pip_list = 0;   // one plain "python -m pip list"
-    double pip_lists = 0;  // two of them
-    double version = 0;    // one plain "python -V"
+    double pip_list = 0;        // one plain "python -m pip list"
+    double pip_lists = 0;       // two of them
+    double version = 0;         // one plain "python -V"
+    double outdated_check = 0;  // from the unlock until the background check has answered
 };
 
 double timed_pip(vx::test::PythonEnv& py, const std::vector<std::string>& args) {
@@ -110,6 +113,12 @@ Round measure_round(int number) {
     round.startup = seconds_since(start);
     round.pauses = static_cast<double>(worker_sleep_ns.load()) / 1e9;
     round.sleeps = worker_sleeps.load();
+    const auto unlocked = Clock::now();
+    if (!program.controller().wait_for_workers(std::chrono::seconds(120))) {
+        std::fprintf(stderr, "the background check did not end\n");
+        std::exit(1);
+    }
+    round.outdated_check = seconds_since(unlocked);
     if (program.listed_names().empty()) {
         std::fprintf(stderr, "the list is empty after the start-up\n");
         std::exit(1);
@@ -152,8 +161,9 @@ int main(int argc, char** argv) {
         const Round& r = rounds.back();
         std::printf(
             "round %d: start-up %.3f s (pauses %.3f s in %d sleeps), pip list %.3f s, "
-            "2 x pip list %.3f s, python -V %.3f s\n",
-            number + 1, r.startup, r.pauses, r.sleeps, r.pip_list, r.pip_lists, r.version);
+            "2 x pip list %.3f s, python -V %.3f s, then the outdated check %.3f s\n",
+            number + 1, r.startup, r.pauses, r.sleeps, r.pip_list, r.pip_lists, r.version,
+            r.outdated_check);
         std::fflush(stdout);
     }
 
@@ -181,6 +191,8 @@ int main(int argc, char** argv) {
     std::printf("%-44s | %7.3f s |\n", "  deliberate pauses (worker sleeps)", pauses);
     std::printf("%-44s | %7.3f s | (its own run)\n", "  python -V, asked by the check", version);
     std::printf("%-44s | %7.3f s |\n", "  rest: window, threads, shell, list", rest);
+    std::printf("%-44s | %7.3f s | (after the unlock)\n", "outdated check, in the background",
+                median.outdated_check);
 
     record("startup", startup, "s");
     record("startup_without_pauses", startup - pauses, "s");
@@ -189,5 +201,6 @@ int main(int argc, char** argv) {
     record("pip_list_twice", pip_lists, "s");
     record("python_version", version, "s");
     record("rest", rest, "s");
+    record("outdated_check_after_unlock", median.outdated_check, "s");
     return 0;
 }

@@ -3,11 +3,14 @@
 // Fixed values are set once on the GUI thread before any worker starts; the
 // mutable texts are written by workers and read by the GUI thread, so they
 // sit behind one mutex and cross it by copy.
+#include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "core/command_log.hpp"
+#include "platform/wake_signal.hpp"
 
 namespace vx::core {
 
@@ -52,6 +55,21 @@ public:
     std::string latest_version() const;
     void set_latest_version(std::string version);
 
+    // Counts the operations that change the installed packages. A background
+    // answer about the list taken at one count is stale once the count moved.
+    std::uint64_t begin_list_change() {
+        const std::uint64_t count = ++list_changes_;
+        list_changing_.raise();
+        return count;
+    }
+    std::uint64_t list_changes() const { return list_changes_.load(); }
+
+    // Raised by each list change, so that a background command about the
+    // list ends at once instead of running on beside the operation. A check
+    // lowers it as it starts, then compares the count it was given.
+    const platform::WakeSignal& list_change_signal() const { return list_changing_; }
+    void lower_list_change_signal() { list_changing_.clear(); }
+
     // Held by each worker operation for its whole run, so that the environment
     // check, installs, uninstalls and lookups never overlap.
     std::mutex operation_lock;
@@ -65,6 +83,8 @@ private:
     std::vector<std::string> installed_lines_;
     std::string installed_version_;
     std::string latest_version_;
+    std::atomic<std::uint64_t> list_changes_{0};
+    platform::WakeSignal list_changing_;
 };
 
 }  // namespace vx::core

@@ -44,29 +44,34 @@ std::optional<std::string> refusal_of(const PackageChoice& choice, bool needs_ve
     return std::nullopt;
 }
 
-namespace {
-
-// The closing words of an operation's command: cancelled, done or failed.
-// Returns what the operation came to, for the front of the reload's sentence;
-// `done` is that outcome when the command succeeded.
-std::string report_command(Context& context, const std::string& what,
-                           const core::CommandResult& result, std::string done = {}) {
-    core::MainView& view = context.view;
-    if (result.cancelled) {
-        view.set_status(core::StatusPane::message, cancelled_sentence(what, true));
-        // Cancelled even when pip got some way: what it said last tells how far.
-        return cancelled_outcome(what, last_output_line(core::TerminalText::render(result.output)));
-    }
-    if (result.succeeded()) {
-        view.set_status(core::StatusPane::message, " " + what + " 完成 , 重新 加载 已安装包 ...");
-        return done;
-    }
-    view.set_status(core::StatusPane::message, failure_sentence(what, true));
-    view.show_failure(failure_headline(what), result.output);
-    return failure_outcome(what);
+std::string analysis_sentence(std::string_view what) {
+    return " 分析 " + std::string(what) + " ...";
 }
 
-}  // namespace
+InstallPreview preview_choice(Context& context, const PackageChoice& choice) {
+    std::lock_guard operation(context.state.operation_lock);
+    const auto command =
+        install_preview_command({{choice.name, choice.version}}, choice.action_word != "安装");
+    if (!command) {
+        return {};
+    }
+    return preview_install(context, *command);
+}
+
+std::optional<std::vector<std::string>> dependents_of_choice(Context& context,
+                                                             const PackageChoice& choice) {
+    std::lock_guard operation(context.state.operation_lock);
+    return installed_dependents(context, {choice.name});
+}
+
+std::string uninstall_confirmation(const std::string& sentence,
+                                   const std::optional<std::vector<std::string>>& dependents) {
+    if (!dependents) {
+        return sentence + "\n(无法检查哪些已安装包依赖它)";
+    }
+    const std::string line = dependents_line("以下已安装包依赖它:", *dependents);
+    return line.empty() ? sentence : sentence + "\n" + line;
+}
 
 void install_package(Context& context, const PackageChoice& choice) {
     std::lock_guard operation(context.state.operation_lock);
@@ -85,8 +90,9 @@ void install_package(Context& context, const PackageChoice& choice) {
     output.stop_cancelling();
     context.pump.pump_wait(100);
 
-    const std::string outcome = report_command(
-        context, what, result, " " + action + " " + choice.name + " " + choice.version + " 完成");
+    const std::string outcome =
+        report_operation(context, what, result, done_sentence(what),
+                         " " + action + " " + choice.name + " " + choice.version + " 完成");
     view.clear_search_boxes();
     view.hide_info_panel();
     view.set_install_enabled(true);
@@ -111,7 +117,7 @@ void uninstall_package(Context& context, const PackageChoice& choice) {
     output.stop_cancelling();
     context.pump.pump_wait(100);
 
-    const std::string outcome = report_command(context, what, result);
+    const std::string outcome = report_operation(context, what, result, done_sentence(what));
     context.pump.pump_wait(100);
     view.clear_search_boxes();
     context.pump.pump_wait(100);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "packages/context.hpp"
+#include "packages/pip_preview.hpp"
 
 namespace vx::packages {
 
@@ -26,6 +27,20 @@ std::string uninstall_prompt(const std::string& name, const std::string& install
 
 // Why the choice cannot reach a command line, or nothing when it can.
 std::optional<std::string> refusal_of(const PackageChoice& choice, bool needs_version);
+
+// " 分析 WHAT ...": the status while pip is asked what an operation would do.
+std::string analysis_sentence(std::string_view what);
+
+// Run on a worker under the operation lock before the confirmation: what pip
+// would install for the choice, and who requires the package to uninstall.
+InstallPreview preview_choice(Context& context, const PackageChoice& choice);
+std::optional<std::vector<std::string>> dependents_of_choice(Context& context,
+                                                             const PackageChoice& choice);
+
+// The uninstall confirmation with the installed packages that require the
+// package below it; nothing extra when none does.
+std::string uninstall_confirmation(const std::string& sentence,
+                                   const std::optional<std::vector<std::string>>& dependents);
 
 // The workers: hold the operation lock for their whole run.
 void install_package(Context& context, const PackageChoice& choice);

@@ -157,6 +157,21 @@ std::optional<std::string> install_command(std::string_view name, std::string_vi
            quote_for_sh(requirement);
 }
 
+std::optional<std::string> upgrade_all_command(
+    const std::vector<std::pair<std::string, std::string>>& pins) {
+    if (pins.empty()) {
+        return std::nullopt;
+    }
+    std::string command = "python -m pip install --upgrade";
+    for (const auto& [name, version] : pins) {
+        if (!is_valid_package_name(name) || !is_valid_version_text(version)) {
+            return std::nullopt;
+        }
+        command += " " + quote_for_sh(name + "==" + version);
+    }
+    return command;
+}
+
 std::optional<std::string> uninstall_command(std::string_view name) {
     if (!is_valid_package_name(name)) {
         return std::nullopt;

@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace vx::packages {
 
@@ -38,6 +40,11 @@ std::string percent_encode_path_segment(std::string_view name);
 // when upgrade is set. Nothing when the name or version is not valid.
 std::optional<std::string> install_command(std::string_view name, std::string_view version,
                                            bool upgrade);
+
+// "python -m pip install --upgrade 'NAME==VERSION' ...": several packages in
+// one run. Nothing when there is none or a name or version is not valid.
+std::optional<std::string> upgrade_all_command(
+    const std::vector<std::pair<std::string, std::string>>& pins);
 
 // "python -m pip uninstall 'NAME' -y". Nothing when the name is not valid.
 std::optional<std::string> uninstall_command(std::string_view name);

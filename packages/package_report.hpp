@@ -23,6 +23,14 @@ struct PackageItem {
     bool operator==(const PackageItem&) const = default;
 };
 
+// An installed package with a newer release, as "pip list --outdated" reports it.
+struct OutdatedPackage {
+    std::string name;
+    std::string version;         // installed
+    std::string latest_version;  // newest on the index
+    bool operator==(const OutdatedPackage&) const = default;
+};
+
 // What a load of the package list produces besides the reduced report.
 struct PackageReport {
     std::vector<std::string> installed_lines;  // one per line of the reduced report

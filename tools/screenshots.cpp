@@ -5,6 +5,7 @@
 // it (the caller sets QT_SCALE_FACTOR and the offscreen screen).
 #include <QApplication>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -20,6 +21,7 @@
 #include "ui/chooser_window.hpp"
 #include "ui/last_output_window.hpp"
 #include "ui/qt_translations.hpp"
+#include "ui/qt_prompter.hpp"
 
 namespace {
 
@@ -112,6 +114,58 @@ bool save_type_ahead(ProgramFixture& program, const std::filesystem::path& file)
     const bool ok = save(program.window(), file);
     QTest::keyClick(box, Qt::Key_Escape);
     box->clear();
+// The confirmation the program asked last, drawn as the program shows it.
+bool save_last_confirmation(ProgramFixture& program, const std::filesystem::path& file) {
+    if (program.prompter().confirmations.empty()) {
+        std::printf("FAILED %s: nothing was asked\n", file.c_str());
+        return false;
+    }
+    const auto box = vx::ui::QtPrompter::confirmation_box(program.prompter().confirmations.back());
+    box->show();
+    QCoreApplication::processEvents();
+    const bool ok = save(*box, file);
+    box->hide();
+    return ok;
+}
+
+// Clicks a panel button, lets pip say what would happen, answers Cancel.
+bool ask_and_cancel(ProgramFixture& program, const char* button) {
+    const std::size_t asked = program.prompter().confirmations.size();
+    program.prompter().confirm_answers.push_back(false);
+    program.find<QPushButton>(button)->click();
+    return vx::test::wait_until(
+        [&] { return program.prompter().confirmations.size() > asked && program.unlocked(); });
+}
+
+// What the window tells before a change: the marked list, the install
+// preview, the uninstall warning. vxapp 2.0 needs vxdemo 2.0; 1.0 of both
+// are installed.
+bool save_previews(vx::test::PackageIndex& index, const std::filesystem::path& out) {
+    index.add_wheel({.name = "vxapp",
+                     .version = "2.0",
+                     .summary = "Application that needs vxdemo 2",
+                     .requires_dist = {"vxdemo>=2.0"}});
+    ProgramFixture program({.config = "[com]\nn0=[当前]清华源\ny0=" + index.simple_url() +
+                                      "\ninfo_host=" + index.host() + "\n",
+                            .pip = index.pip_settings()});
+    if (!program.py()->pip({"install", "vxapp==1.0", "vxdemo==1.0"}).ok()) {
+        return false;
+    }
+    program.start();
+    if (!program.wait_until_unlocked()) {
+        return false;
+    }
+    const auto marked = [&] {
+        const auto rows =
+            program.find<QTreeWidget>("列表框")->findItems("vxdemo", Qt::MatchExactly, 0);
+        return rows.size() == 1 &&
+               !rows.front()->data(0, Qt::AccessibleDescriptionRole).toString().isEmpty();
+    };
+    bool ok = vx::test::wait_until(marked) && save(program.window(), out / "outdated_marks.png");
+    ok = search(program, "vxapp") && ask_and_cancel(program, "安装") &&
+         save_last_confirmation(program, out / "install_preview.png") && ok;
+    ok = search(program, "vxdemo") && ask_and_cancel(program, "卸载") &&
+         save_last_confirmation(program, out / "uninstall_warning.png") && ok;
     return ok;
 }
 
@@ -130,43 +184,47 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(out);
 
     vx::test::PackageIndex index;
-    index.set_simple_page(vx::test::simple_index_page(vx::test::generated_project_names(600'000)));
-    ProgramFixture program({.config = "[com]\nn0=[当前]清华源\ny0=" + index.simple_url() +
-                                      "\ninfo_host=" + index.host() + "\n",
-                            .pip = index.pip_settings()});
-    if (!program.py()->pip({"install", "vxapp", "Vx_Mixed.Name"}).ok()) {
-        return 1;
-    }
-    // A package whose long name the list and the panel must cut in the middle.
-    const std::string long_name = "vx-remarkably-long-package-name-for-the-list-and-panel";
-    index.add_wheel({.name = long_name, .version = "1.0", .summary = "A long name"});
-    if (!program.py()->pip({"install", long_name}).ok()) {
-        return 1;
-    }
-    program.start();
-    if (!program.wait_until_unlocked()) {
-        return 1;
-    }
-    if (scaled) {
-        return search(program, "vxdemo") && save(program.window(), out / "main_window_1.5x.png")
-                   ? 0
-                   : 1;
-    }
-    bool ok = save(program.window(), out / "main_window.png");
-    ok = save_with_menu(program, out / "popup_menu.png") && ok;
-    ok = save_type_ahead(program, out / "type_ahead.png") && ok;
-    ok = search(program, "vxdemo") && save(program.window(), out / "info_installed.png") && ok;
-    ok = search(program, long_name.c_str()) && save(program.window(), out / "long_name.png") && ok;
-    ok = search(program, "vx_mixed.name") && ok;
-    program.find<QLineEdit>("n")->clear();
-    ok =
-        search(program, "vxbroken") && save(program.window(), out / "info_not_installed.png") && ok;
+    bool ok = true;
+    {
+        index.set_simple_page(vx::test::simple_index_page(vx::test::generated_project_names(600'000)));
+        ProgramFixture program({.config = "[com]\nn0=[当前]清华源\ny0=" + index.simple_url() +
+                                          "\ninfo_host=" + index.host() + "\n",
+                                .pip = index.pip_settings()});
+        if (!program.py()->pip({"install", "vxapp", "Vx_Mixed.Name"}).ok()) {
+            return 1;
+        }
+        // A package whose long name the list and the panel must cut in the middle.
+        const std::string long_name = "vx-remarkably-long-package-name-for-the-list-and-panel";
+        index.add_wheel({.name = long_name, .version = "1.0", .summary = "A long name"});
+        if (!program.py()->pip({"install", long_name}).ok()) {
+            return 1;
+        }
+        program.start();
+        if (!program.wait_until_unlocked()) {
+            return 1;
+        }
+        if (scaled) {
+            return search(program, "vxdemo") && save(program.window(), out / "main_window_1.5x.png")
+                       ? 0
+                       : 1;
+        }
+        ok = save(program.window(), out / "main_window.png");
+        ok = save_with_menu(program, out / "popup_menu.png") && ok;
+        ok = save_type_ahead(program, out / "type_ahead.png") && ok;
+        ok = search(program, "vxdemo") && save(program.window(), out / "info_installed.png") && ok;
+        ok = search(program, long_name.c_str()) && save(program.window(), out / "long_name.png") && ok;
+        ok = search(program, "vx_mixed.name") && ok;
+        program.find<QLineEdit>("n")->clear();
+        ok =
+            search(program, "vxbroken") && save(program.window(), out / "info_not_installed.png") && ok;
 
-    menu_entry(program, "选择Python目录")->trigger();
-    if (auto* chooser = program.controller().chooser_window()) {
-        ok = save(*chooser, out / "chooser.png") && ok;
-        chooser->close();
+        menu_entry(program, "选择Python目录")->trigger();
+        if (auto* chooser = program.controller().chooser_window()) {
+            ok = save(*chooser, out / "chooser.png") && ok;
+            chooser->close();
+        }
+        ok = save_install_in_progress(program, index, out) && ok;
     }
-    ok = save_install_in_progress(program, index, out) && ok;
+    ok = save_previews(index, out) && ok;
     return ok ? 0 : 1;
 }

@@ -10,6 +10,8 @@
 #include "info/package_lookup.hpp"
 #include "packages/env_check.hpp"
 #include "packages/mirror.hpp"
+#include "packages/operation_messages.hpp"
+#include "packages/outdated.hpp"
 #include "packages/package_actions.hpp"
 #include "packages/package_filter.hpp"
 #include "packages/package_list.hpp"
@@ -57,6 +59,8 @@ MainController::MainController(core::ProgramPaths paths, core::Prompter& prompte
     window_->set_command_log(state_.command_log);
     type_ahead_ =
         new TypeAhead(window_->findChild<QLineEdit*>("n"), window_.get(), runner_, state_);
+    view_.set_list_loaded_handler(
+        [this](std::uint64_t list_changes) { start_outdated_check(list_changes); });
     connect_window();
 }
 
@@ -87,6 +91,8 @@ void MainController::connect_window() {
         type_ahead_->set_index_address(type_ahead_index_address(state_.current_mirror_url));
     });
     connect(type_ahead_, &TypeAhead::name_chosen, this, &MainController::on_search_requested);
+    connect(w, &MainWindow::update_all_requested, this,
+            [this] { packages::update_all(context_, prompter_, window_->outdated()); });
     connect(w, &MainWindow::chooser_requested, this, &MainController::on_chooser_requested);
     connect(w, &MainWindow::menu_opening, this, [this] {
         if (!shut_down_) {
@@ -174,8 +180,38 @@ void MainController::on_install_clicked() {
         prompter_.inform(*refusal);
         return;
     }
-    if (prompter_.confirm(*prompt)) {
+    begin_analysis(choice.action_word + " " + choice.name + " 包");
+    workers_.start([this, choice, sentence = *prompt] {
+        const packages::InstallPreview preview = packages::preview_choice(context_, choice);
+        QMetaObject::invokeMethod(
+            this,
+            [this, choice, sentence, preview] {
+                confirm_previewed_install(choice, sentence, preview);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void MainController::confirm_previewed_install(const packages::PackageChoice& choice,
+                                               const std::string& sentence,
+                                               const packages::InstallPreview& preview) {
+    if (runner_.shutting_down()) {
+        return;
+    }
+    const std::string what = choice.action_word + " " + choice.name + " 包";
+    if (preview.outcome == packages::InstallPreview::Outcome::failed) {
+        view_.set_status(core::StatusPane::message,
+                         packages::failure_sentence("分析 " + what, false));
+        prompter_.show_failure(packages::preview_failure_message(what, preview),
+                               preview.pip_output);
+        view_.unlock_interface();
+        start_outdated_check(state_.list_changes());
+        return;
+    }
+    if (prompter_.confirm(packages::previewed_confirmation(sentence, preview))) {
         workers_.start([this, choice] { packages::install_package(context_, choice); });
+    } else {
+        cancel_analysis();
     }
 }
 
@@ -185,9 +221,53 @@ void MainController::on_uninstall_clicked() {
         prompter_.inform(*refusal);
         return;
     }
-    if (prompter_.confirm(packages::uninstall_prompt(choice.name, state_.installed_version()))) {
-        workers_.start([this, choice] { packages::uninstall_package(context_, choice); });
+    begin_analysis("卸载 " + choice.name + " 包");
+    workers_.start(
+        [this, choice,
+         sentence = packages::uninstall_prompt(choice.name, state_.installed_version())] {
+            const auto dependents = packages::dependents_of_choice(context_, choice);
+            QMetaObject::invokeMethod(
+                this,
+                [this, choice, sentence, dependents] {
+                    confirm_checked_uninstall(choice, sentence, dependents);
+                },
+                Qt::QueuedConnection);
+        });
+}
+
+void MainController::confirm_checked_uninstall(
+    const packages::PackageChoice& choice, const std::string& sentence,
+    const std::optional<std::vector<std::string>>& dependents) {
+    if (runner_.shutting_down()) {
+        return;
     }
+    if (prompter_.confirm(packages::uninstall_confirmation(sentence, dependents))) {
+        workers_.start([this, choice] { packages::uninstall_package(context_, choice); });
+    } else {
+        cancel_analysis();
+    }
+}
+
+void MainController::begin_analysis(const std::string& what) {
+    state_.begin_list_change();
+    status_before_analysis_ = window_->status_text(core::StatusPane::message);
+    view_.set_status(core::StatusPane::message, packages::analysis_sentence(what));
+    view_.lock_interface();
+}
+
+// Cancel leaves the window as the click found it; the check for newer
+// releases that the click made stale runs again.
+void MainController::cancel_analysis() {
+    view_.set_status(core::StatusPane::message, status_before_analysis_);
+    view_.unlock_interface();
+    start_outdated_check(state_.list_changes());
+}
+
+void MainController::start_outdated_check(std::uint64_t list_changes) {
+    if (runner_.shutting_down() || state_.list_changes() != list_changes) {
+        return;
+    }
+    workers_.start([this, list_changes] { packages::check_outdated(context_, list_changes); });
 }
 
 void MainController::on_rebuild_requested() {

@@ -17,6 +17,7 @@
 #include "core/worker_threads.hpp"
 #include "packages/context.hpp"
 #include "packages/mirror_health.hpp"
+#include "packages/package_actions.hpp"
 #include "platform/single_instance.hpp"
 #include "ui/chooser_window.hpp"
 #include "ui/main_window.hpp"
@@ -61,6 +62,21 @@ private:
     void on_filter_focused();
     void on_install_clicked();
     void on_uninstall_clicked();
+    // The second half of a click, back on the GUI thread once pip has said
+    // what the operation would do: the confirmation, then the worker.
+    void confirm_previewed_install(const packages::PackageChoice& choice,
+                                   const std::string& sentence,
+                                   const packages::InstallPreview& preview);
+    void confirm_checked_uninstall(const packages::PackageChoice& choice,
+                                   const std::string& sentence,
+                                   const std::optional<std::vector<std::string>>& dependents);
+    // Locks the window while pip is asked; remembers the status to put back
+    // when the user cancels.
+    void begin_analysis(const std::string& what);
+    void cancel_analysis();
+    // Starts the background check for newer releases unless an operation has
+    // started since the list was at list_changes.
+    void start_outdated_check(std::uint64_t list_changes);
     void on_chooser_requested();
     void on_rebuild_requested();
 
@@ -77,6 +93,7 @@ private:
     std::unique_ptr<packages::MirrorProbe> mirror_probe_;
     TypeAhead* type_ahead_ = nullptr;  // owned by the window
     bool shut_down_ = false;
+    std::string status_before_analysis_;
     // Last, so that it is destroyed first: no worker outlives what it uses.
     core::WorkerThreads workers_;
 };

@@ -1,5 +1,7 @@
 #include "ui/main_window.hpp"
 
+#include "packages/outdated.hpp"
+#include "packages/pip_preview.hpp"
 #include "text/qt_text.hpp"
 #include "ui/command_output_panel.hpp"
 #include "ui/elided_label.hpp"
@@ -73,6 +75,7 @@ double main_form_scale(const QFont& font) {
 }
 const QColor not_installed_colour(255, 128, 192);
 const QColor installed_colour(0, 128, 0);
+const QColor outdated_colour(176, 96, 0);
 
 }  // namespace
 
@@ -312,6 +315,7 @@ void MainWindow::build_menu() {
     entry("导 入", &MainWindow::import_requested);
     entry("导 出", &MainWindow::export_requested);
     entry("批量卸载", &MainWindow::batch_uninstall_requested);
+    entry("更新全部", &MainWindow::update_all_requested);
     caption("选择 Pip 源");
     for (int number = 1; number <= 8; ++number) {
         QAction* action = menu_->addAction(mirror_captions[number - 1]);
@@ -554,7 +558,7 @@ void MainWindow::show_packages(const std::vector<packages::PackageItem>& items) 
     rows.reserve(qsizetype(items.size()));
     for (const auto& item : items) {
         auto* row = new QTreeWidgetItem(QStringList{qt(item.name), qt(item.version)});
-        row->setToolTip(0, row->text(0) + " " + row->text(1));
+        mark_if_outdated(row);
         rows.append(row);
     }
     package_list_->addTopLevelItems(rows);
@@ -584,6 +588,38 @@ void MainWindow::show_empty_list_note() {
         empty_list_note_->setGeometry(package_list_->viewport()->rect());
     }
     empty_list_note_->setVisible(nothing_matches);
+}
+
+void MainWindow::set_outdated(const std::vector<packages::OutdatedPackage>& outdated,
+                              const std::string& note) {
+    outdated_ = outdated;
+    latest_by_name_.clear();
+    for (const auto& package : outdated) {
+        latest_by_name_[packages::normalised_name(package.name)] = package.latest_version;
+    }
+    package_list_->setToolTip(qt(note));
+    package_list_->setAccessibleDescription(qt(note));
+    for (int i = 0; i < package_list_->topLevelItemCount(); ++i) {
+        mark_if_outdated(package_list_->topLevelItem(i));
+    }
+}
+
+// An outdated row is coloured and says its newer version in its tooltip and
+// to a screen reader; any other row looks as the list always drew it.
+void MainWindow::mark_if_outdated(QTreeWidgetItem* row) const {
+    const auto found = latest_by_name_.find(packages::normalised_name(utf8(row->text(0))));
+    const bool outdated = found != latest_by_name_.end();
+    const QString mark = outdated ? qt(packages::outdated_mark_text(found->second)) : QString();
+    // The tooltip names the whole row too: a long name is elided in the list.
+    QString tooltip = row->text(0) + " " + row->text(1);
+    if (outdated) {
+        tooltip += " , " + mark;
+    }
+    for (int column = 0; column < 2; ++column) {
+        row->setData(column, Qt::ForegroundRole, outdated ? QVariant(outdated_colour) : QVariant());
+        row->setToolTip(column, tooltip);
+        row->setData(column, Qt::AccessibleDescriptionRole, mark);
+    }
 }
 
 void MainWindow::clear_search_boxes() {
@@ -668,6 +704,9 @@ std::string MainWindow::package_name() const {
 }
 std::string MainWindow::version_text() const {
     return utf8(version_box_->text());
+}
+std::string MainWindow::status_text(core::StatusPane pane) const {
+    return utf8(status_panes_.at(static_cast<std::size_t>(pane))->text());
 }
 std::string MainWindow::install_caption() const {
     return utf8(install_button_->text());

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <array>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,6 +50,11 @@ public:
     void offer_environment_rebuild();
     void hide_environment_error();
     void show_packages(const std::vector<packages::PackageItem>& items);
+    // Marks the rows of these packages (replacing earlier marks); the marks
+    // stay through the filter. note, when not empty, says why none are shown.
+    void set_outdated(const std::vector<packages::OutdatedPackage>& outdated,
+                      const std::string& note);
+    const std::vector<packages::OutdatedPackage>& outdated() const { return outdated_; }
     void clear_search_boxes();
     void clear_filter();
     void hide_info_panel();
@@ -78,6 +84,7 @@ public:
     std::string package_name() const;
     std::string version_text() const;
     std::string install_caption() const;
+    std::string status_text(core::StatusPane pane) const;
 
     // Shows how the mirror answered after its menu caption: "清华源  (86 ms)".
     void set_mirror_figure(int number, const std::string& figure);
@@ -101,6 +108,7 @@ signals:
     void import_requested();
     void export_requested();
     void batch_uninstall_requested();
+    void update_all_requested();
     void mirror_requested(int number);
     void menu_opening();
     void chooser_requested();
@@ -139,6 +147,7 @@ private:
     void resume_focus_after_operation(QWidget* widget);
     void set_keyboard_reachable(bool reachable);
     void restore_focus();
+    void mark_if_outdated(QTreeWidgetItem* row) const;
     // mn, mv, minfo, var, var1, 安装 and 卸载.
     std::array<QWidget*, 7> info_panel() const;
 
@@ -178,6 +187,8 @@ private:
     CommandOutputPanel* output_panel_ = nullptr;      // 输出
     LastOutputWindow* last_output_window_ = nullptr;  // 上次输出, made on first use
     core::CommandLog* log_ = nullptr;
+    std::vector<packages::OutdatedPackage> outdated_;
+    std::map<std::string, std::string> latest_by_name_;  // normalised name -> newest version
 };
 
 }  // namespace vx::ui

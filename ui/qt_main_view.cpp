@@ -52,6 +52,25 @@ void QtMainView::hide_environment_error() {
 void QtMainView::show_packages(const std::vector<packages::PackageItem>& items) {
     post([items](MainWindow& w) { w.show_packages(items); });
 }
+void QtMainView::show_outdated(std::vector<packages::OutdatedPackage> packages, std::string note,
+                               std::function<bool()> still_current) {
+    post([packages = std::move(packages), note = std::move(note),
+          still_current = std::move(still_current)](MainWindow& w) {
+        if (still_current()) {
+            w.set_outdated(packages, note);
+        }
+    });
+}
+void QtMainView::list_loaded(std::uint64_t list_changes) {
+    post([this, list_changes](MainWindow&) {
+        if (list_loaded_handler_) {
+            list_loaded_handler_(list_changes);
+        }
+    });
+}
+void QtMainView::set_list_loaded_handler(std::function<void(std::uint64_t)> handler) {
+    list_loaded_handler_ = std::move(handler);
+}
 void QtMainView::clear_search_boxes() {
     post([](MainWindow& w) { w.clear_search_boxes(); });
 }

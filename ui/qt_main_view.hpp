@@ -30,6 +30,11 @@ public:
     void offer_environment_rebuild() override;
     void hide_environment_error() override;
     void show_packages(const std::vector<packages::PackageItem>& items) override;
+    void show_outdated(std::vector<packages::OutdatedPackage> packages, std::string note,
+                       std::function<bool()> still_current) override;
+    void list_loaded(std::uint64_t list_changes) override;
+    // Called on the GUI thread after each load of the list, once it is unlocked.
+    void set_list_loaded_handler(std::function<void(std::uint64_t list_changes)> handler);
     void clear_search_boxes() override;
     void hide_info_panel() override;
     void show_info_panel() override;
@@ -52,6 +57,7 @@ private:
     QObject bridge_;  // lives on the GUI thread; queued writes are delivered to it
     QPointer<MainWindow> window_;
     core::Prompter& prompter_;
+    std::function<void(std::uint64_t)> list_loaded_handler_;  // set before any worker starts
 };
 
 }  // namespace vx::ui

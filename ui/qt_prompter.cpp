@@ -20,14 +20,19 @@ const QString title = QString::fromUtf8("温馨提示");
 
 }  // namespace
 
+std::unique_ptr<QMessageBox> QtPrompter::confirmation_box(const std::string& message) {
+    auto box = std::make_unique<QMessageBox>(QMessageBox::Question, title, qt(message));
+    box->setWindowModality(Qt::ApplicationModal);
+    QPushButton* ok = box->addButton(QString::fromUtf8("确认"), QMessageBox::AcceptRole);
+    box->addButton(QString::fromUtf8("取消"), QMessageBox::RejectRole);
+    box->setDefaultButton(ok);
+    return box;
+}
+
 bool QtPrompter::confirm(const std::string& message) {
-    QMessageBox box(QMessageBox::Question, title, qt(message));
-    box.setWindowModality(Qt::ApplicationModal);
-    QPushButton* ok = box.addButton(QString::fromUtf8("确认"), QMessageBox::AcceptRole);
-    box.addButton(QString::fromUtf8("取消"), QMessageBox::RejectRole);
-    box.setDefaultButton(ok);
-    box.exec();
-    return box.clickedButton() == ok;
+    const auto box = confirmation_box(message);
+    box->exec();
+    return box->clickedButton() == box->defaultButton();
 }
 
 void QtPrompter::inform(const std::string& message) {

@@ -72,7 +72,7 @@ std::optional<int> find_descendant(pid_t ancestor, const std::vector<std::string
     return std::nullopt;
 }
 
-ChildWatch::ChildWatch() {
+ChildWatch::ChildWatch(Background background) : background_(background) {
     for (const LiveProcess& process : live_descendants_of(getpid())) {
         known_.insert(process.pid);
     }
@@ -81,6 +81,11 @@ ChildWatch::ChildWatch() {
 std::vector<LiveProcess> ChildWatch::left_behind() const {
     std::vector<LiveProcess> left;
     for (LiveProcess& process : live_descendants_of(getpid())) {
+        const bool background_check =
+            process.command_line.find("pip list --outdated") != std::string::npos;
+        if (background_check && background_ == Background::allowed) {
+            continue;
+        }
         if (!known_.contains(process.pid)) {
             left.push_back(std::move(process));
         }

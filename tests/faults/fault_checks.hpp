@@ -30,9 +30,15 @@ std::optional<int> find_descendant(pid_t ancestor, const std::vector<std::string
 
 // The live descendants of this process when it was made (the index server,
 // say). Any other live descendant found later was left behind.
+//
+// While a window is open, its background check for newer releases ("pip list
+// --outdated") may run at any time after a load of the list; a watch made
+// with Background::allowed does not count it. Tests of the program's end use
+// Background::counted: nothing may outlive the window.
 class ChildWatch {
 public:
-    ChildWatch();
+    enum class Background { allowed, counted };
+    explicit ChildWatch(Background background = Background::allowed);
 
     std::vector<LiveProcess> left_behind() const;
     // Waits, window events processed, until nothing is left behind.
@@ -42,6 +48,7 @@ public:
 
 private:
     std::set<int> known_;
+    Background background_;
 };
 
 // This process's resident memory, open descriptors and threads.

@@ -46,11 +46,12 @@ protected:
     }
 
     // Starts installing vxdemo against an index that answers only after a
-    // minute, and waits until pip waits for the download.
+    // minute, and waits until pip waits for the download. The index slows
+    // down once the install is confirmed, after pip's dry run.
     void start_a_slow_install() {
         ASSERT_TRUE(search(program(), "vxdemo"));
-        index().set_faults({.delay_seconds = 60});
         program().prompter().confirm_answers.push_back(true);
+        program().prompter().on_confirm = [] { index().set_faults({.delay_seconds = 60}); };
         program().find<QPushButton>("安装")->click();
         ASSERT_TRUE(wait_until([&] {
             return find_descendant(getpid(), {pip_words}) && index_was_asked_for("/simple/vxdemo/");
@@ -114,7 +115,7 @@ TEST_F(InterruptionGui, a_killed_install_shows_the_failure_reloads_and_leaves_no
 }
 
 TEST_F(InterruptionGui, closing_the_window_mid_install_ends_pip_and_the_worker) {
-    const ChildWatch watch;
+    const ChildWatch watch(ChildWatch::Background::counted);
     start_a_slow_install();
 
     program().controller().shut_down();
@@ -128,7 +129,7 @@ TEST_F(InterruptionGui, closing_the_window_mid_install_ends_pip_and_the_worker) 
 }
 
 TEST_F(InterruptionGui, closing_the_window_mid_lookup_leaves_nothing_behind) {
-    const ChildWatch watch;
+    const ChildWatch watch(ChildWatch::Background::counted);
     index().set_faults({.hang = true});
     program().find<QLineEdit>("n")->setText("vxdemo");
     program().find<QPushButton>("ss")->click();

@@ -83,7 +83,7 @@ protected:
 };
 
 TEST_F(RealProgram, sigterm_during_a_long_command_ends_the_program_and_its_children) {
-    const ChildWatch watch;
+    const ChildWatch watch(ChildWatch::Background::counted);
     auto program = start("program.log");
     const auto sleeper = wait_for_the_slow_command(*program);
     ASSERT_TRUE(sleeper) << program_log("program.log");

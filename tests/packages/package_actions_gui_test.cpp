@@ -45,6 +45,11 @@ protected:
         return program().find<QLabel>("mv")->palette().color(QPalette::WindowText);
     }
 
+    // The sentence a confirmation starts with, before pip's preview.
+    static std::string first_line(const std::string& text) {
+        return text.substr(0, text.find('\n'));
+    }
+
     std::unique_ptr<ProgramFixture> program_;
 };
 
@@ -88,7 +93,8 @@ TEST_F(PackageActionsGui, install_update_and_uninstall_a_package) {
 
     program().find<QLineEdit>("var")->setText("1.0");
     click_and_confirm("安装");
-    EXPECT_EQ(program().prompter().confirmations.back(), "点击 [确认] 开始 安装 vxdemo 版本: 1.0");
+    EXPECT_EQ(program().prompter().confirmations.back(),
+              "点击 [确认] 开始 安装 vxdemo 版本: 1.0\n\npip 将安装:\n    vxdemo 1.0");
     EXPECT_EQ(program().status(0), " 安装 vxdemo 1.0 完成 , 重新 加载 [已安装] 包 完成 OK ...");
     EXPECT_TRUE(program().listed("vxdemo"));
     // The list shows the new row selected.
@@ -107,7 +113,8 @@ TEST_F(PackageActionsGui, install_update_and_uninstall_a_package) {
     EXPECT_TRUE(program().enabled("安装"));
     EXPECT_TRUE(program().enabled("卸载"));
     click_and_confirm("安装");
-    EXPECT_EQ(program().prompter().confirmations.back(), "点击 [确认] 开始 更新 vxdemo 版本: 2.0");
+    EXPECT_EQ(program().prompter().confirmations.back(),
+              "点击 [确认] 开始 更新 vxdemo 版本: 2.0\n\npip 将改变版本:\n    vxdemo 1.0 → 2.0");
     EXPECT_EQ(program().status(0), " 更新 vxdemo 2.0 完成 , 重新 加载 [已安装] 包 完成 OK ...");
     EXPECT_EQ(program().py()->installed_version("vxdemo"), "2.0");
 
@@ -127,8 +134,12 @@ TEST_F(PackageActionsGui, updating_to_the_installed_version_asks_whether_to_go_o
     program().prompter().confirm_answers.push_back(false);
     const std::string status_before = program().status(0);
     program().find<QPushButton>("安装")->click();
+    ASSERT_TRUE(wait_until(
+        [&] { return !program().prompter().confirmations.empty() && program().unlocked(); }));
+    // pip would change nothing: the sentence comes first, unchanged.
     EXPECT_EQ(program().prompter().confirmations.back(),
-              "[已是最新版]  确认还要继续吗?  更新 vxdemo 版本: 2.0");
+              "[已是最新版]  确认还要继续吗?  更新 vxdemo 版本: 2.0\n\n"
+              "pip: 所需的版本均已安装, 无需改动");
     // Cancel: nothing runs, nothing changes.
     EXPECT_EQ(program().status(0), status_before);
     EXPECT_TRUE(program().unlocked());
@@ -164,22 +175,39 @@ TEST_F(PackageActionsGui, an_empty_search_does_nothing) {
     EXPECT_TRUE(program().unlocked());
 }
 
-TEST_F(PackageActionsGui, a_failed_install_is_reported_with_pip_s_words) {
-    ASSERT_TRUE(search(program(), "vxbroken")) << program().status(0);
-    click_and_confirm("安装");
-    ASSERT_EQ(program().prompter().failures.size(), 1u);
-    EXPECT_EQ(program().prompter().failures[0].first, "安装 vxbroken 包 失败, pip 的输出如下:");
-    EXPECT_NE(program().prompter().failures[0].second.find("vxmissing"), std::string::npos);
-    EXPECT_FALSE(program().listed("vxbroken"));
-    // The reload's result comes after the failure; it does not replace it.
-    EXPECT_EQ(program().status(0),
-              " [失败] 安装 vxbroken 包 失败 , 重新 加载 [已安装] 包 完成 OK ...");
-
-    ASSERT_TRUE(search(program(), "vxdemo")) << program().status(0);
-    program().find<QLineEdit>("var")->setText("9.9");
-    click_and_confirm("安装");
-    ASSERT_EQ(program().prompter().failures.size(), 2u);
-    EXPECT_FALSE(program().py()->installed_version("vxdemo"));
+TEST_F(PackageActionsGui, an_install_pip_refuses_is_reported_with_pip_s_words_and_never_run) {
+    struct Row {
+        const char* name;
+        const char* version;  // empty: the one the lookup filled in
+        const char* pip_words;
+    };
+    const Row rows[] = {
+        {"vxbroken", "", "No matching distribution found for vxmissing"},
+        {"vxdemo", "9.9", "No matching distribution found for vxdemo==9.9"},
+    };
+    for (const Row& row : rows) {
+        ASSERT_TRUE(search(program(), row.name)) << program().status(0);
+        if (*row.version) {
+            program().find<QLineEdit>("var")->setText(row.version);
+        }
+        const std::size_t failures_before = program().prompter().failures.size();
+        program().find<QPushButton>("安装")->click();
+        ASSERT_TRUE(wait_until([&] {
+            return program().prompter().failures.size() > failures_before && program().unlocked();
+        })) << row.name;
+        const auto& [message, detail] = program().prompter().failures.back();
+        EXPECT_TRUE(message.starts_with("分析 安装 " + std::string(row.name) +
+                                        " 包 失败, 不会开始. pip 的回答:\nERROR: "))
+            << message;
+        EXPECT_NE(message.find(row.pip_words), std::string::npos) << message;
+        EXPECT_NE(detail.find(row.pip_words), std::string::npos) << detail;
+        EXPECT_EQ(program().status(0),
+                  " [失败] 分析 安装 " + std::string(row.name) + " 包 失败 ...");
+        EXPECT_TRUE(program().prompter().confirmations.empty()) << row.name;
+        EXPECT_FALSE(program().py()->installed_version(row.name)) << row.name;
+        EXPECT_TRUE(program().visible("mn")) << row.name;
+    }
+    EXPECT_FALSE(program().py()->installed_version("vxmissing"));
 }
 
 TEST_F(PackageActionsGui, shell_metacharacters_never_reach_a_shell) {

@@ -51,8 +51,18 @@ TEST_F(RequirementsGui, export_then_import_into_another_environment_gives_the_sa
     }
     auto program = start_program();
     program->prompter().file_answers.push_back(path);
+    program->prompter().confirm_answers.push_back(true);
     ASSERT_TRUE(choose(*program, "导 入"));
     ASSERT_TRUE(wait_for_reload(*program));
+    // Before it installs, the import shows what pip would install for the file.
+    ASSERT_EQ(program->prompter().confirmations.size(), 1u);
+    const std::string& box = program->prompter().confirmations[0];
+    EXPECT_TRUE(
+        box.starts_with("点击 [确认] 开始 导入 [安装] requirements " + path + "\n\npip 将安装:"))
+        << box;
+    for (const char* planned : {"\n    vxapp 1.0", "\n    vxdemo 2.0"}) {
+        EXPECT_NE(box.find(planned), std::string::npos) << box;
+    }
     EXPECT_EQ(program->prompter().file_dialogs[0].title, "导入 requirements");
     EXPECT_EQ(program->prompter().file_dialogs[0].kind, core::FileDialogSettings::Kind::open);
     EXPECT_EQ(program->py()->pip_freeze(), exported_freeze);
@@ -132,18 +142,48 @@ TEST_F(RequirementsGui, a_failed_export_keeps_the_existing_file) {
               3);  // Config.ini, Py, requirements.txt: no temporary file left
 }
 
-TEST_F(RequirementsGui, a_failed_import_is_reported) {
+TEST_F(RequirementsGui, an_import_pip_refuses_is_reported_and_never_run) {
     auto program = start_program();
     const auto list = program->run_dir().path() / "broken.txt";
-    write_file(list, "vxbroken\n");
+    write_file(list, "vxdemo==1.0\nvxbroken\n");
     program->prompter().file_answers.push_back(list.string());
+    program->prompter().confirm_answers.push_back(true);
     ASSERT_TRUE(choose(*program, "导 入"));
-    ASSERT_TRUE(wait_for_reload(*program));
+    ASSERT_TRUE(wait_until([&] { return program->unlocked(); }));
     ASSERT_EQ(program->prompter().failures.size(), 1u);
+    EXPECT_NE(program->prompter().failures[0].first.find("No matching distribution found for "
+                                                         "vxmissing"),
+              std::string::npos)
+        << program->prompter().failures[0].first;
     EXPECT_NE(program->prompter().failures[0].second.find("vxmissing"), std::string::npos);
-    // After the reload the status still says that the import failed.
-    EXPECT_EQ(program->status(0),
-              " [失败] [pip] 导入 [安装] requirements 失败 , 重新 加载 [已安装] 包 完成 OK ...");
+    EXPECT_EQ(program->status(0), " [失败] 分析 导入 [安装] requirements 失败 ...");
+    EXPECT_TRUE(program->prompter().confirmations.empty());
+    EXPECT_FALSE(program->py()->installed_version("vxdemo"));
+}
+
+TEST_F(RequirementsGui, batch_uninstall_names_the_packages_outside_the_file_that_need_it) {
+    auto program = start_program();
+    ASSERT_TRUE(program->py()->pip({"install", "vxapp"}).ok());
+    const auto list = program->run_dir().path() / "remove.txt";
+    write_file(list, "# only the library\nVXDemo>=1.0  # the app stays\n");
+    program->prompter().file_answers.push_back(list.string());
+    program->prompter().confirm_answers.push_back(false);
+    ASSERT_TRUE(choose(*program, "批量卸载"));
+    ASSERT_EQ(program->prompter().confirmations.size(), 1u);
+    EXPECT_EQ(program->prompter().confirmations[0],
+              "以下已安装包不在文件中, 但依赖文件中的包: vxapp\n确认还要继续 批量卸载 吗?");
+    EXPECT_EQ(program->status(0), " [取消] 批量 [卸载] requirements ...");
+    EXPECT_TRUE(program->unlocked());
+    EXPECT_EQ(program->py()->installed_version("vxdemo"), "2.0");
+
+    // The same file with the app in it: nothing outside needs it, no question.
+    write_file(list, "vxdemo\nvxapp\n");
+    program->prompter().file_answers.push_back(list.string());
+    ASSERT_TRUE(choose(*program, "批量卸载"));
+    ASSERT_TRUE(wait_for_reload(*program));
+    EXPECT_EQ(program->prompter().confirmations.size(), 1u);
+    EXPECT_FALSE(program->py()->installed_version("vxdemo"));
+    EXPECT_FALSE(program->py()->installed_version("vxapp"));
 }
 
 TEST_F(RequirementsGui, choosing_a_mirror_configures_pip_and_never_doubles_the_mark) {

@@ -1,6 +1,7 @@
 #pragma once
 // Answers the program's dialogs in tests and records what they asked.
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -21,9 +22,17 @@ public:
     std::vector<std::string> informations;
     std::vector<std::pair<std::string, std::string>> failures;
     std::vector<core::FileDialogSettings> file_dialogs;
+    // Called once by the next confirmation, before it answers: a test's
+    // moment between what the program asked and what it does next.
+    std::function<void()> on_confirm;
 
     bool confirm(const std::string& message) override {
         confirmations.push_back(message);
+        if (on_confirm) {
+            auto hook = std::move(on_confirm);
+            on_confirm = nullptr;
+            hook();
+        }
         if (confirm_answers.empty()) {
             return false;
         }

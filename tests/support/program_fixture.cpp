@@ -28,6 +28,13 @@ ProgramFixture::ProgramFixture(ProgramOptions options) {
         return;
     }
     runtime_env_ = std::make_unique<ScopedEnv>("XDG_RUNTIME_DIR", runtime_dir_.str());
+    // The window asks pip in the background which packages have newer
+    // releases. A test without an index of its own points pip at a port of
+    // 127.0.0.1 where nothing listens, so that pip fails at once instead of
+    // looking for a mirror of Config.ini outside this machine.
+    if (options.pip.index_url.empty()) {
+        options.pip.index_url = "http://127.0.0.1:9/simple/";
+    }
     pip_env_ = std::make_unique<IsolatedPipEnvironment>(options.pip);
     write_file(run_dir_.path() / "Config.ini", options.config);
     per_user_ = options.per_user;

@@ -29,7 +29,7 @@ bool wait_until(const std::function<bool()>& done,
 struct ProgramOptions {
     bool with_py = true;             // make run_dir/Py a real virtual environment
     std::string config = "[com]\n";  // the Config.ini the run folder starts with
-    PipSettings pip;                 // the environment pip runs in
+    PipSettings pip;                 // the environment pip runs in (no index_url: 127.0.0.1:9)
     // Run as an installed copy whose folder the user cannot write: Config.ini
     // and Py are the user's own under the (isolated) XDG folders, and the
     // Config.ini above is the one shipped beside the executable. with_py then
