@@ -66,7 +66,11 @@ protected:
         list->scrollToItem(item);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                           list->visualItemRect(item).center());
-        ASSERT_TRUE(wait_until([&] { return program().visible("mn") && program().unlocked(); }));
+        // The panel may still show the package before: wait for this one.
+        ASSERT_TRUE(wait_until([&] {
+            return program().visible("mn") && program().text_of("mn") == name &&
+                   program().unlocked();
+        }));
     }
 
     // Clicks a panel button and waits until its confirmation has been asked
