@@ -142,6 +142,9 @@ TEST(OutdatedReport, marks_come_only_from_a_complete_answer) {
         {"with pip's notice after it",
          ran(listed + "\n[notice] A new release of pip is available: 23.0.1 -> 24.0\n"),
          std::vector<OutdatedPackage>{{"vxdemo", "1.0", "2.0"}}},
+        {"with pip's notice before it",
+         ran("[notice] A new release of pip is available\n" + listed),
+         std::vector<OutdatedPackage>{{"vxdemo", "1.0", "2.0"}}},
         {"all up to date", ran("[]\n"), std::vector<OutdatedPackage>{}},
         {"offline",
          ran("WARNING: Retrying (Retry(total=4, connect=None, read=None, redirect=None, "

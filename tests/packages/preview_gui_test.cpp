@@ -4,6 +4,8 @@
 // index with wheels that depend on each other.
 #include <gtest/gtest.h>
 
+#include <glob.h>
+
 #include <QAction>
 #include <QMenu>
 #include <QTest>
@@ -15,6 +17,24 @@ namespace vx::test {
 namespace {
 
 const QColor outdated_colour(176, 96, 0);
+
+// A pip wheel from before --dry-run and --report (pip 22.2), from the
+// interpreters on this machine; empty when there is none.
+std::string old_pip_wheel() {
+    for (const char* pattern :
+         {"/root/.pyenv/versions/*/lib/python3.*/ensurepip/_bundled/pip-2[01].*.whl",
+          "/root/.pyenv/versions/*/lib/python3.*/ensurepip/_bundled/pip-22.[01]*.whl",
+          "/usr/lib/python3*/ensurepip/_bundled/pip-22.[01]*.whl"}) {
+        glob_t found{};
+        const bool any = ::glob(pattern, 0, nullptr, &found) == 0 && found.gl_pathc > 0;
+        std::string path = any ? found.gl_pathv[0] : "";
+        globfree(&found);
+        if (!path.empty()) {
+            return path;
+        }
+    }
+    return {};
+}
 
 class PreviewGui : public ::testing::Test {
 protected:
@@ -162,6 +182,20 @@ TEST_F(PreviewGui, an_update_that_upgrades_a_dependency_shows_old_and_new) {
     EXPECT_EQ(program().py()->installed_version("vxapp"), "2.0");
     EXPECT_EQ(program().py()->installed_version("vxdemo"), "2.0");
     EXPECT_TRUE(prompter().failures.empty());
+}
+
+TEST_F(PreviewGui, with_a_pip_too_old_for_a_dry_run_the_box_is_the_plain_sentence) {
+    const std::string wheel = old_pip_wheel();
+    if (wheel.empty()) {
+        GTEST_SKIP() << "no pip older than 22.2 on this machine";
+    }
+    start_with({});
+    ASSERT_TRUE(program().py()->pip({"install", "--no-index", wheel}).ok());
+    search("vxdemo");
+    click_and_answer("安装", true);
+    EXPECT_EQ(prompter().confirmations.back(), "点击 [确认] 开始 安装 vxdemo 版本: 2.0");
+    EXPECT_TRUE(prompter().failures.empty());
+    EXPECT_EQ(program().py()->installed_version("vxdemo"), "2.0");
 }
 
 TEST_F(PreviewGui, uninstalling_a_package_another_requires_names_it) {
