@@ -202,17 +202,31 @@ TEST_P(InjectionGui, no_outside_text_is_ever_run_as_a_command) {
         // One pip list at start-up: no core upgrade is due.
         logged({"-m", "pip", "list"}),
         logged({"-m", "pip", "freeze"}),
+        logged(
+            {"-m", "pip", "install", "--dry-run", "--quiet", "--report", "-", "-r", requirements}),
         logged({"-m", "pip", "install", "-r", requirements}),
         logged({"-m", "pip", "list"}),
+        "python -c (who requires) vxfake",
         logged({"-m", "pip", "uninstall", "-r", requirements, "-y"}),
         logged({"-m", "pip", "list"}),
     };
     if (!refused) {
         expected.push_back(logged({"-m", "pip", "config", "set", "global.index-url", address}));
     }
+    // The check for newer releases runs in the background after each load,
+    // at no fixed moment among the other calls: it is left out of the order.
+    const std::string outdated_check = logged({"-m", "pip", "list", "--outdated", "--format=json"});
     std::vector<std::string> calls;
     std::istringstream log(read_file(bin / "calls.log"));
     for (std::string line; std::getline(log, line);) {
+        if (line == outdated_check) {
+            continue;
+        }
+        // The batch uninstall's question which installed packages require
+        // the file's: a script of the program's own, the names as arguments.
+        if (line.starts_with("[\"-c\", \"import re, sys") && line.ends_with(", \"vxfake\"]")) {
+            line = "python -c (who requires) vxfake";
+        }
         calls.push_back(line);
     }
     EXPECT_EQ(calls, expected);

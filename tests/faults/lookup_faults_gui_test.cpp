@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "core/config_file.hpp"
@@ -39,6 +40,16 @@ protected:
     void TearDown() override { index().set_faults({}); }
 
     ProgramFixture& program() { return *program_; }
+
+    // Requests of the lookup's JSON interface; pip's background check for
+    // newer releases asks the same index for its simple pages.
+    static std::size_t lookup_requests() {
+        const auto requests = index().requests();
+        return static_cast<std::size_t>(
+            std::count_if(requests.begin(), requests.end(), [](const std::string& request) {
+                return request.find("/pypi/web/pypi/") != std::string::npos;
+            }));
+    }
 
     // What every row must leave: an unlocked window showing the panel for the
     // name, no failure box, no child, the same Config.ini, no canary.
@@ -89,12 +100,11 @@ TEST_F(LookupFaultsGui, a_failing_index_ends_the_lookup_reported_as_a_failure) {
         row.arrange();
         const std::string config_before = read_file(program().config_path());
         const ChildWatch watch;
-        const std::size_t requests_before = index().requests().size();
+        const std::size_t requests_before = lookup_requests();
         ASSERT_TRUE(search(program(), "vxdemo", SearchBy::button, std::chrono::seconds(120)))
             << program().status(0);
         EXPECT_EQ(program().status(0), " [失败] 获取 vxdemo 信息 失败 ...") << row.name;
-        EXPECT_EQ(index().requests().size(), requests_before + (row.reaches_index ? 1 : 0))
-            << row.name;
+        EXPECT_EQ(lookup_requests(), requests_before + (row.reaches_index ? 1 : 0)) << row.name;
         expect_unreachable_index(row.name);
         expect_clean_end(row.name, "vxdemo", config_before, watch);
         index().set_faults({});

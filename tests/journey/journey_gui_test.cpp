@@ -73,8 +73,10 @@ TEST(JourneyGui, from_first_start_to_a_restart_on_the_chosen_interpreter) {
     EXPECT_NE(read_file(requirements).find("vxapp==1.0"), std::string::npos);
     ASSERT_TRUE(program.py()->pip({"uninstall", "-y", "vxapp", "vxdemo"}).ok());
     program.prompter().file_answers.push_back(requirements);
+    program.prompter().confirm_answers.push_back(true);
     ASSERT_TRUE(choose(program, "导 入"));
     ASSERT_TRUE(wait_for_reload(program));
+    EXPECT_NE(program.prompter().confirmations.back().find("\npip 将安装:\n"), std::string::npos);
     EXPECT_TRUE(program.listed("vxapp"));
     EXPECT_TRUE(program.listed("vxdemo"));
     program.prompter().file_answers.push_back(requirements);
