@@ -60,8 +60,8 @@ void check_outdated(Context& context, std::uint64_t ticket) {
     }
     // An operation that starts meanwhile ends pip here: the answer would be
     // dropped, and pip would only compete with the operation for the index.
-    const core::CommandResult result = context.runner.run(outdated_command, state.py_dir, {},
-                                                          &state.list_change_signal());
+    const core::CommandResult result =
+        context.runner.run(outdated_command, state.py_dir, {}, &state.list_change_signal());
     if (result.cancelled) {
         return;
     }
@@ -121,8 +121,7 @@ void update_all(Context& context, core::Prompter& prompter,
     core::OperationOutput output(context, what);
     const core::CommandResult result = output.run(*command);
     output.stop_cancelling();
-    load_installed_packages(context,
-                            report_operation(context, what, result, done_sentence(what)));
+    load_installed_packages(context, report_operation(context, what, result, done_sentence(what)));
 }
 
 }  // namespace vx::packages

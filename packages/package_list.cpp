@@ -46,8 +46,7 @@ std::string report_operation(Context& context, std::string_view what,
     if (result.cancelled) {
         view.set_status(core::StatusPane::message, cancelled_sentence(what, true));
         // Cancelled even when pip got some way: what it said last tells how far.
-        return cancelled_outcome(what,
-                                 last_output_line(core::TerminalText::render(result.output)));
+        return cancelled_outcome(what, last_output_line(core::TerminalText::render(result.output)));
     }
     if (result.succeeded()) {
         view.set_status(core::StatusPane::message, std::string(done_sentence));

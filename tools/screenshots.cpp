@@ -20,8 +20,8 @@
 #include "tests/support/simple_pages.hpp"
 #include "ui/chooser_window.hpp"
 #include "ui/last_output_window.hpp"
-#include "ui/qt_translations.hpp"
 #include "ui/qt_prompter.hpp"
+#include "ui/qt_translations.hpp"
 
 namespace {
 
@@ -114,6 +114,9 @@ bool save_type_ahead(ProgramFixture& program, const std::filesystem::path& file)
     const bool ok = save(program.window(), file);
     QTest::keyClick(box, Qt::Key_Escape);
     box->clear();
+    return ok;
+}
+
 // The confirmation the program asked last, drawn as the program shows it.
 bool save_last_confirmation(ProgramFixture& program, const std::filesystem::path& file) {
     if (program.prompter().confirmations.empty()) {
@@ -186,7 +189,8 @@ int main(int argc, char** argv) {
     vx::test::PackageIndex index;
     bool ok = true;
     {
-        index.set_simple_page(vx::test::simple_index_page(vx::test::generated_project_names(600'000)));
+        index.set_simple_page(
+            vx::test::simple_index_page(vx::test::generated_project_names(600'000)));
         ProgramFixture program({.config = "[com]\nn0=[当前]清华源\ny0=" + index.simple_url() +
                                           "\ninfo_host=" + index.host() + "\n",
                                 .pip = index.pip_settings()});
@@ -212,11 +216,12 @@ int main(int argc, char** argv) {
         ok = save_with_menu(program, out / "popup_menu.png") && ok;
         ok = save_type_ahead(program, out / "type_ahead.png") && ok;
         ok = search(program, "vxdemo") && save(program.window(), out / "info_installed.png") && ok;
-        ok = search(program, long_name.c_str()) && save(program.window(), out / "long_name.png") && ok;
+        ok = search(program, long_name.c_str()) && save(program.window(), out / "long_name.png") &&
+             ok;
         ok = search(program, "vx_mixed.name") && ok;
         program.find<QLineEdit>("n")->clear();
-        ok =
-            search(program, "vxbroken") && save(program.window(), out / "info_not_installed.png") && ok;
+        ok = search(program, "vxbroken") &&
+             save(program.window(), out / "info_not_installed.png") && ok;
 
         menu_entry(program, "选择Python目录")->trigger();
         if (auto* chooser = program.controller().chooser_window()) {

@@ -125,8 +125,9 @@ protected:
         const QString mark = item->data(0, Qt::AccessibleDescriptionRole).toString();
         const QString expected_tooltip =
             item->text(0) + " " + item->text(1) + (mark.isEmpty() ? "" : " , " + mark);
-        return item->toolTip(0) == expected_tooltip ? mark.toStdString()
-                                                     : "<tooltip " + item->toolTip(0).toStdString() + ">";
+        return item->toolTip(0) == expected_tooltip
+                   ? mark.toStdString()
+                   : "<tooltip " + item->toolTip(0).toStdString() + ">";
     }
 
     // Every background check has answered and its answer has reached the window.
