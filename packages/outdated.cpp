@@ -103,8 +103,12 @@ void update_all(Context& context, core::Prompter& prompter,
     view.set_status(core::StatusPane::message, " 分析 " + what + " ...");
     view.lock_interface();
     view.hide_info_panel();
-    const InstallPreview preview = preview_install(context, *preview_command);
+    const InstallPreview preview = preview_install(context, *preview_command, what);
     if (context.runner.shutting_down()) {
+        return;
+    }
+    if (preview.outcome == InstallPreview::Outcome::cancelled) {
+        give_up(cancelled_sentence("分析 " + what, false));
         return;
     }
     if (preview.outcome == InstallPreview::Outcome::failed) {

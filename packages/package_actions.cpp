@@ -55,7 +55,7 @@ InstallPreview preview_choice(Context& context, const PackageChoice& choice) {
     if (!command) {
         return {};
     }
-    return preview_install(context, *command);
+    return preview_install(context, *command, choice.action_word + " " + choice.name + " 包");
 }
 
 std::optional<std::vector<std::string>> dependents_of_choice(Context& context,

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <set>
 
+#include "core/operation_output.hpp"
 #include "json/json_document.hpp"
 #include "packages/package_names.hpp"
 #include "packages/package_report.hpp"
@@ -211,8 +212,16 @@ InstallPreview read_install_preview(const core::CommandResult& result,
     return preview;
 }
 
-InstallPreview preview_install(Context& context, const std::string& command) {
-    const core::CommandResult result = context.runner.run(command, context.state.py_dir);
+InstallPreview preview_install(Context& context, const std::string& command,
+                               std::string_view what) {
+    core::OperationOutput output(context, "分析 " + std::string(what));
+    const core::CommandResult result = output.run(command);
+    if (result.cancelled) {
+        InstallPreview cancelled;
+        cancelled.outcome = InstallPreview::Outcome::cancelled;
+        cancelled.pip_output = result.output;
+        return cancelled;
+    }
     return read_install_preview(result, context.state.installed_lines());
 }
 

@@ -28,6 +28,7 @@ struct InstallPreview {
         planned,      // pip answered with a report: installs lists what it would do
         failed,       // pip refused (no such version, a conflict, no network)
         unsupported,  // this pip has no --dry-run/--report: ask as before
+        cancelled,    // the user ended the dry run
     };
     Outcome outcome = Outcome::unsupported;
     std::vector<PlannedInstall> installs;
@@ -47,7 +48,9 @@ InstallPreview read_install_preview(const core::CommandResult& result,
                                     const std::vector<std::string>& installed_lines);
 
 // Runs the dry run in py_dir and reads it against the current installed list.
-InstallPreview preview_install(Context& context, const std::string& command);
+// A dry run may download what it resolves (from an index without metadata
+// files), so its output shows live under "分析 WHAT" and the user may cancel.
+InstallPreview preview_install(Context& context, const std::string& command, std::string_view what);
 
 // The lines shown below a confirmation's sentence: what pip would install and
 // which installed versions would change ("a 1.0 → 2.0"). Empty unless planned.

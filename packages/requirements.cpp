@@ -55,13 +55,15 @@ bool confirm_import(Context& context, core::Prompter& prompter, const std::strin
     if (!command) {
         return true;
     }
-    const InstallPreview preview = preview_install(context, *command);
+    const InstallPreview preview = preview_install(context, *command, what);
     switch (preview.outcome) {
         case InstallPreview::Outcome::unsupported:
             return true;
         case InstallPreview::Outcome::failed:
             prompter.show_failure(preview_failure_message(what, preview), preview.pip_output);
             return stop_before_command(context, failure_sentence("分析 " + what, false));
+        case InstallPreview::Outcome::cancelled:
+            return stop_before_command(context, cancelled_sentence("分析 " + what, false));
         case InstallPreview::Outcome::planned:
             break;
     }

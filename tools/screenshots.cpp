@@ -75,14 +75,18 @@ bool save_install_in_progress(ProgramFixture& program, vx::test::PackageIndex& i
     slow.license = "MIT";
     slow.padding_bytes = 300 * 1024;
     index.add_wheel(slow);
-    index.set_faults({.slow_project = "vxslow", .slow_seconds_per_kib = 0.5});
     if (!search(program, "vxslow")) {
         return false;
     }
+    // pip's dry run is quick; the install's download trickles.
+    program.prompter().on_confirm = [&] {
+        program.py()->pip({"cache", "purge"});
+        index.set_faults({.slow_project = "vxslow", .slow_seconds_per_kib = 0.5});
+    };
     program.prompter().confirm_answers.push_back(true);
     program.find<QPushButton>("安装")->click();
     const bool running = vx::test::wait_until([&] {
-        return program.visible("输出") &&
+        return program.visible("输出") && program.text_of("输出标题") == "安装 vxslow 包" &&
                program.text_of("下载").find("vxslow") != std::string::npos &&
                program.text_of("用时") >= "已用时 0:02";
     });

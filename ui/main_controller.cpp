@@ -199,6 +199,13 @@ void MainController::confirm_previewed_install(const packages::PackageChoice& ch
         return;
     }
     const std::string what = choice.action_word + " " + choice.name + " 包";
+    if (preview.outcome == packages::InstallPreview::Outcome::cancelled) {
+        view_.set_status(core::StatusPane::message,
+                         packages::cancelled_sentence("分析 " + what, false));
+        view_.unlock_interface();
+        start_outdated_check(state_.list_changes());
+        return;
+    }
     if (preview.outcome == packages::InstallPreview::Outcome::failed) {
         view_.set_status(core::StatusPane::message,
                          packages::failure_sentence("分析 " + what, false));

@@ -54,7 +54,7 @@ protected:
     }
 
     void SetUp() override {
-        index_->set_faults(slow_downloads());
+        index_->set_faults({});
         program_ = std::make_unique<ProgramFixture>(ProgramOptions{
             .config = "[com]\ninfo_host=" + index_->host() + "\n", .pip = index_->pip_settings()});
         ASSERT_EQ(program_->start(), core::StartupOutcome::ready);
@@ -73,11 +73,18 @@ protected:
     }
 
     // Installs vxslow and waits until pip says it downloads it (in the window).
+    // pip's dry run before the confirmation downloads at full speed; the
+    // install after it trickles, pip's cache of the dry run's download gone.
     void start_slow_install() {
+        index_->set_faults({});
         ASSERT_TRUE(search(program(), "vxslow"));
+        program().prompter().on_confirm = [this] {
+            ASSERT_TRUE(program().py()->pip({"cache", "purge"}).ok());
+            index_->set_faults(slow_downloads());
+        };
         confirm_and_press(program(), "安装");
         ASSERT_TRUE(wait_until([&] {
-            return program().visible("输出") &&
+            return program().visible("输出") && program().text_of("输出标题") == "安装 vxslow 包" &&
                    live_output().find("vxslow-1.0-py3-none-any.whl") != std::string::npos;
         })) << "pip's lines never showed: "
             << live_output();
@@ -127,7 +134,7 @@ TEST_F(CancelGui, cancel_mid_download_ends_pip_reloads_and_the_next_install_work
 
         // While pip still runs: its lines, the file it fetches, the busy bar,
         // the elapsed time, and the cancel control on top of the mask.
-        ASSERT_TRUE(find_descendant(getpid(), {pip_words})) << row.name;
+        ASSERT_TRUE(find_descendant(getpid(), {pip_words})) << row.name << "\n" << live_output();
         EXPECT_NE(live_output().find("Collecting vxslow"), std::string::npos) << live_output();
         EXPECT_TRUE(wait_until([&] {
             return program().text_of("下载").find("正在下载: vxslow-1.0-py3-none-any.whl (") !=
@@ -177,15 +184,40 @@ TEST_F(CancelGui, cancel_mid_download_ends_pip_reloads_and_the_next_install_work
     EXPECT_EQ(program().py()->installed_version("vxslow"), "1.0");
 }
 
+TEST_F(CancelGui, a_dry_run_that_downloads_slowly_can_be_cancelled_before_anything_is_asked) {
+    // An index without metadata files makes pip's dry run download the wheel.
+    index_->set_faults(slow_downloads());
+    ASSERT_TRUE(search(program(), "vxslow"));
+    const ChildWatch watch;
+    program().find<QPushButton>("安装")->click();
+    ASSERT_TRUE(wait_until([&] {
+        return program().visible("输出") &&
+               program().text_of("输出标题") == "分析 安装 vxslow 包" &&
+               find_descendant(getpid(), {"--dry-run"});
+    })) << program().status(0);
+    program().find<QPushButton>("取消")->click();
+    ASSERT_TRUE(wait_until([&] { return program().unlocked() && !program().visible("输出"); }));
+    EXPECT_EQ(program().status(0), " [取消] 分析 安装 vxslow 包 已取消 ...");
+    EXPECT_TRUE(program().prompter().confirmations.empty()) << "nothing is asked after a cancel";
+    EXPECT_TRUE(program().prompter().failures.empty()) << "a cancel is no failure";
+    EXPECT_TRUE(watch.wait_until_clean()) << watch.describe();
+    EXPECT_FALSE(program().py()->installed_version("vxslow"));
+}
+
 TEST_F(CancelGui, a_failure_points_to_the_whole_output_which_can_be_copied) {
+    // pip's dry run finds the missing dependency before anything is installed.
     ASSERT_TRUE(search(program(), "vxbroken"));
-    confirm_and_press(program(), "安装");
-    ASSERT_TRUE(wait_for_reload(program())) << program().status(0);
-    ASSERT_EQ(program().prompter().failures.size(), 1u);
+    program().find<QPushButton>("安装")->click();
+    ASSERT_TRUE(wait_until([&] {
+        return program().prompter().failures.size() == 1 && program().unlocked();
+    })) << program().status(0);
+    EXPECT_EQ(program().status(0), " [失败] 分析 安装 vxbroken 包 失败 ...");
 
     open_last_output();
     const std::string shown = last_output_shown();
-    EXPECT_TRUE(shown.starts_with("$ python -m pip install 'vxbroken==1.0'\n")) << shown;
+    EXPECT_TRUE(
+        shown.starts_with("$ python -m pip install --dry-run --quiet --report - 'vxbroken==1.0'\n"))
+        << shown;
     EXPECT_NE(shown.find("vxmissing"), std::string::npos) << "pip's error is there: " << shown;
     EXPECT_EQ(shown.find('\x1b'), std::string::npos) << "no escape codes";
     program().window().last_output_window()->findChild<QPushButton*>("复制全部")->click();

@@ -12,6 +12,7 @@
 
 #include "tests/support/package_index.hpp"
 #include "tests/support/program_fixture.hpp"
+#include "tests/support/user_actions.hpp"
 
 namespace vx::test {
 namespace {
@@ -101,7 +102,7 @@ protected:
         program().find<QPushButton>(button)->click();
         ASSERT_TRUE(wait_until([&] {
             return prompter().confirmations.size() > asked && program().unlocked() &&
-                   (!answer || program().status(0) == " 重新 加载 [已安装] 包 完成 OK ...");
+                   (!answer || program().status(0).ends_with(reload_done_sentence));
         })) << program().status(0);
     }
 
@@ -234,7 +235,7 @@ TEST_F(PreviewGui, outdated_packages_are_marked_and_update_all_brings_them_up_to
     prompter().confirm_answers.push_back(true);
     choose("更新全部");
     ASSERT_TRUE(wait_until([&] {
-        return program().status(0) == " 重新 加载 [已安装] 包 完成 OK ..." && program().unlocked();
+        return program().status(0).ends_with(reload_done_sentence) && program().unlocked();
     })) << program().status(0);
     ASSERT_EQ(prompter().confirmations.size(), 1u);
     EXPECT_EQ(prompter().confirmations[0],

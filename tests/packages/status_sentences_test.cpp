@@ -265,23 +265,24 @@ TEST_F(StatusSentences, each_operation_tells_its_whole_sequence) {
                            "pane 0: [失败] [Pip] 导出 requirements 失败 ...",
                            "failure [Pip] 导出 requirements 失败, pip 的输出如下:"};
          }},
-        {"import", [](Program& p) { answer_file(p, "in.txt", "vxdemo==1.0\n"); },
+        {"import",
+         [](Program& p) {
+             answer_file(p, "in.txt", "vxdemo==1.0\n");
+             p.prompter.confirm_answers.push_back(true);
+         },
          [](Program& p) { packages::import_requirements(p.context, p.prompter); },
          [](Program&) {
-             return Events{"pane 0: [pip] 正在导入 [安装] requirements ...", "lock",
-                           "hide info panel",
+             return Events{"lock", "hide info panel", "pane 0: 分析 导入 [安装] requirements ...",
+                           "pane 0: [pip] 正在导入 [安装] requirements ...",
                            "pane 0: [pip] 导入 [安装] requirements 完成 , 重新 加载 已安装包 ..."} +
                     reload_ok();
          }},
-        {"failed import", [](Program& p) { answer_file(p, "in.txt", "vxbroken\n"); },
+        {"failed import: pip's dry run refuses, nothing runs",
+         [](Program& p) { answer_file(p, "in.txt", "vxbroken\n"); },
          [](Program& p) { packages::import_requirements(p.context, p.prompter); },
          [](Program&) {
-             return Events{"pane 0: [pip] 正在导入 [安装] requirements ...", "lock",
-                           "hide info panel",
-                           "pane 0: [失败] [pip] 导入 [安装] requirements 失败 , 重新 加载 "
-                           "已安装包 ...",
-                           "failure [pip] 导入 [安装] requirements 失败, pip 的输出如下:"} +
-                    reload_ok(" [失败] [pip] 导入 [安装] requirements 失败");
+             return Events{"lock", "hide info panel", "pane 0: 分析 导入 [安装] requirements ...",
+                           "pane 0: [失败] 分析 导入 [安装] requirements 失败 ...", "unlock"};
          }},
         {"batch uninstall",
          [](Program& p) {
@@ -290,8 +291,8 @@ TEST_F(StatusSentences, each_operation_tells_its_whole_sequence) {
          },
          [](Program& p) { packages::batch_uninstall(p.context, p.prompter); },
          [](Program&) {
-             return Events{"pane 0: [Pip] 正在批量 [卸载] requirements ...", "lock",
-                           "hide info panel",
+             return Events{"lock", "hide info panel", "pane 0: 分析 批量 [卸载] requirements ...",
+                           "pane 0: [Pip] 正在批量 [卸载] requirements ...",
                            "pane 0: [Pip] 批量 [卸载] requirements 完成 , 重新 加载 已安装包 ..."} +
                     reload_ok();
          }},
@@ -299,9 +300,10 @@ TEST_F(StatusSentences, each_operation_tells_its_whole_sequence) {
          [](Program& p) { answer_file(p, "out.txt", "pip\n"); },
          [](Program& p) { packages::batch_uninstall(p.context, p.prompter); },
          [](Program&) {
-             return Events{"pane 0: [Pip] 正在批量 [卸载] requirements ...",
-                           "lock",
+             return Events{"lock",
                            "hide info panel",
+                           "pane 0: 分析 批量 [卸载] requirements ...",
+                           "pane 0: [Pip] 正在批量 [卸载] requirements ...",
                            "pane 0: [Pip] 批量 [卸载] requirements 完成 , 重新 加载 已安装包 ...",
                            "show packages",
                            "pane 0: [失败] 重新 加载 [已安装] 包 失败 ...",
