@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -88,13 +91,14 @@ TEST(QtPrompterGui, inform_and_failure_boxes_show_their_words) {
     EXPECT_EQ(title, "温馨提示");
     EXPECT_EQ(buttons, QStringList{"确认"});
 
+    // The failure box shows pip's output at once, beside its sentence.
     QString text;
     QString detail;
-    when_shown<QMessageBox>([&](QMessageBox* box) {
+    when_shown<QDialog>([&](QDialog* box) {
         title = box->windowTitle();
-        text = box->text();
-        detail = box->detailedText();
-        box->buttons().front()->click();
+        text = box->findChild<QLabel*>("失败说明")->text();
+        detail = box->findChild<QPlainTextEdit*>("pip输出")->toPlainText();
+        box->accept();
     });
     prompter.show_failure("安装 vxbroken 包 失败, pip 的输出如下:",
                           "ERROR: No matching distribution");
