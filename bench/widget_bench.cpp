@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QEvent>
 #include <QLineEdit>
 #include <QTreeWidget>
@@ -18,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "info/package_lookup.hpp"
 #include "packages/package_filter.hpp"
 #include "tests/support/program_fixture.hpp"
 
@@ -122,6 +124,47 @@ void logic_only(benchmark::State& state, Keystroke key) {
     state.counters["shown"] = static_cast<double>(shown);
 }
 
+// A record with 20,000 releases: from the reply's text to the open release
+// list, as the lookup and the user do it ("record": read the record and sort
+// its releases; "open": fill var, select the newest, open the list and paint).
+constexpr int release_count = 20'000;
+
+std::string record_with_releases() {
+    std::string releases;
+    for (int i = 0; i < release_count; ++i) {
+        releases += (i ? ",\"" : "\"") + std::to_string(i / 1000) + "." +
+                    std::to_string(i / 10 % 100) + "." + std::to_string(i % 10) +
+                    (i % 7 == 0 ? "rc1" : "") + "\":[]";
+    }
+    return R"({"info":{"version":"19.99.9","name":"many"},"releases":{)" + releases +
+           R"(},"urls":[]})";
+}
+
+void release_list(benchmark::State& state, bool open) {
+    const std::string reply = record_with_releases();
+    auto* box = program->find<QComboBox>("var");
+    program->window().show_info_panel();
+    int offered = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        const vx::info::PackageRecord record = vx::info::read_package_record(reply);
+        if (open) {
+            program->window().set_release_list(record.releases);
+            program->window().set_version_text(record.version);
+            box->showPopup();
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        }
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        offered = open ? box->count() : int(record.releases.size());
+        box->hidePopup();
+        settle();
+    }
+    if (offered != release_count) {
+        state.SkipWithError("not every release is offered");
+    }
+    state.counters["releases"] = offered;
+}
+
 const Keystroke one_letter{"", "d", package_count / 10};
 const Keystroke no_match{"", "q", 0};
 const Keystroke back_to_empty{"d", "", package_count};
@@ -145,6 +188,12 @@ void register_benchmarks() {
         benchmark::RegisterBenchmark(("filter_logic/" + name).c_str(), logic_only, row.key)
             ->Unit(benchmark::kMillisecond);
     }
+    benchmark::RegisterBenchmark("releases_record/20000", release_list, false)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("releases_open/20000", release_list, true)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // any thread: the window implementation carries it out on the GUI thread, in
 // the order the calls were made, and drops it when the window is gone.
 #include <string>
+#include <vector>
 
 namespace vx::core {
 
@@ -39,6 +40,9 @@ public:
     virtual void set_package_name(const std::string& name) = 0;
     virtual void set_install_mark(InstallMark mark, const std::string& caption) = 0;
     virtual void set_version_text(const std::string& version) = 0;
+    // The releases the version box offers, newest first; the box's text stays
+    // what set_version_text writes.
+    virtual void set_release_list(const std::vector<std::string>& versions) = 0;
     virtual void set_info_text(const std::string& info) = 0;
     virtual void set_install_caption(const std::string& caption) = 0;
     virtual void set_install_enabled(bool enabled) = 0;

@@ -12,6 +12,13 @@ struct FileDialogSettings {
     std::string title;
     std::string initial_folder;
     std::string initial_name = "requirements.txt";
+    std::string filter = "文本文档(*.txt)";  // Qt's name filter syntax
+};
+
+// Where a new virtual environment goes: the folder name under parent.
+struct NewEnvironmentAnswer {
+    std::string parent;
+    std::string name;
 };
 
 class Prompter {
@@ -25,6 +32,10 @@ public:
     virtual void show_failure(const std::string& message, const std::string& detail) = 0;
     // The chosen file's full path, or nullopt when the user cancelled.
     virtual std::optional<std::string> choose_file(const FileDialogSettings& settings) = 0;
+    // The name of a new environment and the folder it goes into (default_parent
+    // unless the user picks another), or nullopt when the user cancelled.
+    virtual std::optional<NewEnvironmentAnswer> ask_new_environment(
+        const std::string& default_parent, const std::string& base_interpreter) = 0;
 };
 
 }  // namespace vx::core

@@ -4,6 +4,7 @@
 #include "info/index_sources.hpp"
 #include "json/json_document.hpp"
 #include "packages/package_names.hpp"
+#include "packages/version_order.hpp"
 #include "text/text.hpp"
 
 #include <mutex>
@@ -15,6 +16,7 @@ void show_not_found(core::Context& context, const std::string& name) {
     core::MainView& view = context.view;
     view.set_package_name(name);
     view.set_install_mark(core::InstallMark::not_installed, "[未安装]");
+    view.set_release_list({});
     view.set_version_text("");
     view.set_info_text(std::string(not_found_text));
     view.set_status(core::StatusPane::message, " 获取 " + name + " 信息 完成 OK ...");
@@ -75,6 +77,16 @@ std::string missing_record_text(SourceVerdict verdict, const std::string& instal
     return "包索引中 没有此包 (本地或私有的包?) , 已安装 版本: " + installed_version + " ...";
 }
 
+constexpr int json_object_type = 4;
+
+std::vector<std::string> release_versions(json::JsonDocument& document) {
+    std::vector<std::string> releases;
+    if (document.value_type("['releases']") == json_object_type) {
+        document.member_names(releases, "['releases']");
+    }
+    return packages::newest_first(std::move(releases));
+}
+
 }  // namespace
 
 std::string lookup_address(const std::string& host, const std::string& name) {
@@ -103,6 +115,7 @@ std::optional<PackageRecord> parse_package_record(const std::string& reply_text)
     record.license = document.get_text("['info']['license']");
     record.requires_python = document.get_text("['info']['requires_python']");
     record.requires_dist = document.get_text("['info']['requires_dist']");
+    record.releases = release_versions(document);
     document.clear();
     return record;
 }
@@ -175,6 +188,7 @@ void lookup_package_info(core::Context& context, const LookupRequest& request) {
     const std::string info = verdict == SourceVerdict::record
                                  ? information_text(record)
                                  : missing_record_text(verdict, installed_version);
+    view.set_release_list(record.releases);
     view.set_version_text(record.version);
     view.set_package_name(name);
     context.state.set_latest_version(record.version);

@@ -38,6 +38,9 @@ struct PackageRecord {
     std::string license;
     std::string requires_python;
     std::string requires_dist;
+    // Every release the record lists (the keys of "releases"), newest first
+    // in pip's order.
+    std::vector<std::string> releases;
 };
 
 // "https://" + host + "/pypi/web/pypi/" + name + "/json", the name percent-encoded.

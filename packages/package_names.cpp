@@ -193,6 +193,23 @@ std::optional<std::string> import_command(std::string_view path) {
     return "python -m pip install -r " + quote_for_sh(path);
 }
 
+std::optional<std::string> install_file_command(std::string_view path) {
+    if (!is_usable_path(path)) {
+        return std::nullopt;
+    }
+    if (!path.starts_with('/')) {
+        return "python -m pip install " + quote_for_sh("./" + std::string(path));
+    }
+    // pip reads ";" in a plain path as the start of an environment marker;
+    // in a file URL every such byte is percent-encoded and the path is taken
+    // whole.
+    std::string url = "file://";
+    for (const std::string& segment : vx::text::split(path.substr(1), "/")) {
+        url += "/" + percent_encode_path_segment(segment);
+    }
+    return "python -m pip install " + quote_for_sh(url);
+}
+
 std::optional<std::string> batch_uninstall_command(std::string_view path) {
     if (!is_usable_path(path)) {
         return std::nullopt;

@@ -153,6 +153,18 @@ bool any_entry_matches(const std::string& folder, const std::string& pattern) {
     return false;
 }
 
+bool entry_exists(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::symlink_status(path, error).type() !=
+           std::filesystem::file_type::not_found;
+}
+
+bool remove_tree(const std::string& path) {
+    std::error_code error;
+    std::filesystem::remove_all(path, error);
+    return !entry_exists(path);
+}
+
 bool make_directories(const std::string& path) {
     std::error_code error;
     std::filesystem::create_directories(path, error);

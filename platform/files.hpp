@@ -22,6 +22,13 @@ bool is_executable_file(const std::string& path);
 // True when some entry of folder matches the glob pattern (e.g. "python3.*").
 bool any_entry_matches(const std::string& folder, const std::string& pattern);
 
+// True when anything is at path, also a link that leads nowhere.
+bool entry_exists(const std::string& path);
+
+// Removes path and everything under it (links themselves, never what they
+// lead to); true when nothing is left there.
+bool remove_tree(const std::string& path);
+
 // Creates the folder and its parents; an existing folder is no error.
 bool make_directories(const std::string& path);
 

@@ -3,7 +3,9 @@
 //   vx_screenshots OUTPUT_FOLDER [scaled]
 // With "scaled" it takes only the window as a 1280 × 800 screen at 1.5 shows
 // it (the caller sets QT_SCALE_FACTOR and the offscreen screen).
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
@@ -176,6 +178,23 @@ bool save_previews(vx::test::PackageIndex& index, const std::filesystem::path& o
     return ok;
 }
 
+// The window with var's release list open below it.
+bool save_with_release_list(ProgramFixture& program, const std::filesystem::path& file) {
+    auto* box = program.find<QComboBox>("var");
+    box->showPopup();
+    QCoreApplication::processEvents();
+    QWidget* popup = box->view()->window();
+    const QPoint at = box->mapTo(&program.window(), QPoint(0, 0)) - QPoint(0, popup->height());
+    QPixmap picture = program.window().grab();
+    QPainter painter(&picture);
+    painter.drawPixmap(at, popup->grab());
+    painter.end();
+    box->hidePopup();
+    const bool ok = picture.save(QString::fromStdString(file.string()));
+    std::printf("%s %s\n", ok ? "wrote" : "FAILED", file.c_str());
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -227,8 +246,20 @@ int main(int argc, char** argv) {
         ok = search(program, "vxbroken") &&
              save(program.window(), out / "info_not_installed.png") && ok;
 
+        ok = search(program, "vxdemo") &&
+             save_with_release_list(program, out / "release_list.png") && ok;
+
+        // The chooser with an environment made from the program's own
+        // interpreter listed after the searched rows.
+        const vx::test::TempDir envs("vx-shot-envs");
+        program.prompter().environment_answers.push_back(
+            vx::core::NewEnvironmentAnswer{envs.str(), "project"});
         menu_entry(program, "选择Python目录")->trigger();
         if (auto* chooser = program.controller().chooser_window()) {
+            chooser->findChild<QPushButton*>("新建环境")->click();
+            ok = vx::test::wait_until(
+                     [&] { return chooser->findChild<QPushButton*>("新建环境")->isEnabled(); }) &&
+                 ok;
             ok = save(*chooser, out / "chooser.png") && ok;
             chooser->close();
         }

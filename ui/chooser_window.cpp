@@ -45,9 +45,12 @@ ChooserWindow::ChooserWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     list_->setObjectName("列表框");
     list_->setGeometry(scaled({8, 48, 680, 216}, scale));
     list_->setTextElideMode(Qt::ElideMiddle);
-    list_->setColumnCount(1);
-    list_->setHeaderLabels({"Python目录"});
-    // One column as wide as the list; a longer path scrolls.
+    list_->setColumnCount(3);
+    list_->setHeaderLabels({"Python目录", "版本", "类型"});
+    // The path takes what the version and kind leave; a longer path is cut in
+    // the middle, whole in its tooltip.
+    list_->setColumnWidth(0, int(460 * scale));
+    list_->setColumnWidth(1, int(130 * scale));
     list_->header()->setStretchLastSection(true);
     list_->setRootIsDecorated(false);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -58,6 +61,31 @@ ChooserWindow::ChooserWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     choose_->setGeometry(scaled({536, 272, 152, 28}, scale));
     connect(choose_, &QPushButton::clicked, this, &ChooserWindow::choose_selected_row);
     connect(list_, &QTreeWidget::itemDoubleClicked, this, &ChooserWindow::choose_selected_row);
+    create_ = new QPushButton("新建环境", this);
+    create_->setObjectName("新建环境");
+    create_->setGeometry(scaled({8, 272, 110, 28}, scale));
+    create_->setAccessibleDescription("用选中的解释器新建虚拟环境");
+    connect(create_, &QPushButton::clicked, this, &ChooserWindow::new_environment_requested);
+    add_ = new QPushButton("添加解释器", this);
+    add_->setObjectName("添加解释器");
+    add_->setGeometry(scaled({124, 272, 110, 28}, scale));
+    connect(add_, &QPushButton::clicked, this, &ChooserWindow::add_interpreter_requested);
+    remove_ = new QPushButton("移除", this);
+    remove_->setObjectName("移除");
+    remove_->setGeometry(scaled({240, 272, 80, 28}, scale));
+    remove_->setAccessibleDescription("从列表中移除选中的解释器, 不删除文件");
+    connect(remove_, &QPushButton::clicked, this, [this] {
+        if (const int row = selected_row(); row >= 0) {
+            emit remove_requested(row);
+        }
+    });
+    connect(list_, &QTreeWidget::itemSelectionChanged, this, &ChooserWindow::update_remove_button);
+    update_remove_button();
+
+    status_ = new ElidedLabel(Qt::ElideRight, this);
+    status_->setObjectName("状态");
+    status_->setGeometry(scaled({8, 306, 680, 28}, scale));
+
     list_->installEventFilter(this);
     list_->setFocus(Qt::OtherFocusReason);
 }
@@ -97,6 +125,59 @@ void ChooserWindow::select_current_row() {
             return;
         }
     }
+}
+
+void ChooserWindow::update_remove_button() {
+    const int row = selected_row();
+    remove_->setEnabled(!busy_ && row >= 0 &&
+                        list_->topLevelItem(row)->data(0, Qt::UserRole).toBool());
+}
+
+void ChooserWindow::set_row_facts(int row, const std::string& version, const std::string& kind,
+                                  bool removable) {
+    QTreeWidgetItem* item = list_->topLevelItem(row);
+    if (item == nullptr) {
+        return;
+    }
+    item->setText(1, qt(version));
+    item->setText(2, qt(kind));
+    item->setData(0, Qt::UserRole, removable);
+    update_remove_button();
+}
+
+void ChooserWindow::add_row(const std::string& path) {
+    auto* item = new QTreeWidgetItem(QStringList{qt(path)});
+    item->setToolTip(0, item->text(0));
+    list_->addTopLevelItem(item);
+}
+
+void ChooserWindow::remove_row(int row) {
+    delete list_->takeTopLevelItem(row);
+    update_remove_button();
+}
+
+void ChooserWindow::select_row(int row) {
+    if (QTreeWidgetItem* item = list_->topLevelItem(row)) {
+        list_->setCurrentItem(item);
+        item->setSelected(true);
+    }
+}
+
+std::string ChooserWindow::row_text(int row) const {
+    const QTreeWidgetItem* item = list_->topLevelItem(row);
+    return item ? text::utf8(item->text(0)) : std::string();
+}
+
+void ChooserWindow::set_status(const std::string& text) {
+    status_->set_full_text(qt(text));
+}
+
+void ChooserWindow::set_busy(bool busy) {
+    busy_ = busy;
+    for (QPushButton* button : {choose_, create_, add_}) {
+        button->setEnabled(!busy);
+    }
+    update_remove_button();
 }
 
 void ChooserWindow::set_current(const std::string& path) {

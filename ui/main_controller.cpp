@@ -4,11 +4,14 @@
 #include <QLineEdit>
 #include <QThread>
 
+#include "chooser/added_interpreters.hpp"
 #include "chooser/chooser.hpp"
 #include "core/default_environment.hpp"
 #include "core/shutdown.hpp"
 #include "info/package_lookup.hpp"
 #include "packages/env_check.hpp"
+#include "packages/externally_managed.hpp"
+#include "packages/file_install.hpp"
 #include "packages/mirror.hpp"
 #include "packages/operation_messages.hpp"
 #include "packages/outdated.hpp"
@@ -82,17 +85,28 @@ void MainController::connect_window() {
     connect(w, &MainWindow::uninstall_clicked, this, &MainController::on_uninstall_clicked);
     connect(w, &MainWindow::export_requested, this,
             [this] { packages::export_requirements(context_, prompter_); });
-    connect(w, &MainWindow::import_requested, this,
-            [this] { packages::import_requirements(context_, prompter_); });
-    connect(w, &MainWindow::batch_uninstall_requested, this,
-            [this] { packages::batch_uninstall(context_, prompter_); });
+    connect(w, &MainWindow::import_requested, this, [this] {
+        if (may_change_packages()) {
+            packages::import_requirements(context_, prompter_);
+        }
+    });
+    connect(w, &MainWindow::batch_uninstall_requested, this, [this] {
+        if (may_change_packages()) {
+            packages::batch_uninstall(context_, prompter_);
+        }
+    });
+    connect(w, &MainWindow::install_file_requested, this,
+            &MainController::on_install_file_requested);
     connect(w, &MainWindow::mirror_requested, this, [this](int number) {
         packages::select_mirror(context_, prompter_, number);
         type_ahead_->set_index_address(type_ahead_index_address(state_.current_mirror_url));
     });
     connect(type_ahead_, &TypeAhead::name_chosen, this, &MainController::on_search_requested);
-    connect(w, &MainWindow::update_all_requested, this,
-            [this] { packages::update_all(context_, prompter_, window_->outdated()); });
+    connect(w, &MainWindow::update_all_requested, this, [this] {
+        if (may_change_packages()) {
+            packages::update_all(context_, prompter_, window_->outdated());
+        }
+    });
     connect(w, &MainWindow::chooser_requested, this, &MainController::on_chooser_requested);
     connect(w, &MainWindow::menu_opening, this, [this] {
         if (!shut_down_) {
@@ -112,11 +126,11 @@ core::StartupOutcome MainController::start() {
     // the environment is faulty, and the names do not depend on it.
     type_ahead_->start(type_ahead_index_address(config_.read_config_value("y0")));
     if (outcome == core::StartupOutcome::ready) {
-        workers_.start([this] { packages::env_check(context_); });
+        workers_.start([this] { check_environment(); });
     } else if (outcome == core::StartupOutcome::needs_environment) {
         workers_.start([this] {
             if (core::make_default_environment(context_, /*anew=*/false)) {
-                packages::env_check(context_);
+                check_environment();
             }
         });
     }
@@ -136,6 +150,26 @@ void MainController::shut_down() {
 
 bool MainController::wait_for_workers(std::chrono::milliseconds timeout) {
     return workers_.wait_all(timeout);
+}
+
+void MainController::check_environment() {
+    const bool managed = packages::is_externally_managed(runner_, state_.py_dir);
+    packages::env_check(context_);
+    if (managed) {
+        externally_managed_ = true;
+        view_.set_status(core::StatusPane::message,
+                         std::string(packages::externally_managed_notice));
+    }
+}
+
+bool MainController::may_change_packages() {
+    if (!externally_managed_) {
+        return true;
+    }
+    if (prompter_.confirm(std::string(packages::externally_managed_question))) {
+        offer_new_environment();
+    }
+    return false;
 }
 
 void MainController::on_search_requested() {
@@ -178,6 +212,9 @@ void MainController::on_install_clicked() {
     }
     if (const auto refusal = packages::refusal_of(choice, /*needs_version=*/true)) {
         prompter_.inform(*refusal);
+        return;
+    }
+    if (!may_change_packages()) {
         return;
     }
     begin_analysis(choice.action_word + " " + choice.name + " 包");
@@ -226,6 +263,9 @@ void MainController::on_uninstall_clicked() {
     const packages::PackageChoice choice{"卸载", window_->package_name(), ""};
     if (const auto refusal = packages::refusal_of(choice, /*needs_version=*/false)) {
         prompter_.inform(*refusal);
+        return;
+    }
+    if (!may_change_packages()) {
         return;
     }
     begin_analysis("卸载 " + choice.name + " 包");
@@ -290,6 +330,15 @@ void MainController::on_rebuild_requested() {
     });
 }
 
+void MainController::on_install_file_requested() {
+    if (!may_change_packages()) {
+        return;
+    }
+    if (const auto path = packages::ask_for_package_file(context_, prompter_)) {
+        workers_.start([this, path = *path] { packages::install_package_file(context_, path); });
+    }
+}
+
 void MainController::on_chooser_requested() {
     if (chooser_) {
         chooser_->raise();
@@ -297,7 +346,9 @@ void MainController::on_chooser_requested() {
         return;
     }
     chooser_ = new ChooserWindow();
-    auto rows = std::make_shared<std::vector<std::string>>();
+    chooser_rows_ = std::make_shared<std::vector<std::string>>();
+    auto rows = chooser_rows_;
+    connect_chooser_extras();
     connect(chooser_, &ChooserWindow::row_chosen, this, [this, rows](int index) {
         chooser::choose_row(config_, *rows, static_cast<std::size_t>(index));
         prompter_.inform(std::string(chooser::chosen_message));
@@ -309,10 +360,11 @@ void MainController::on_chooser_requested() {
     chooser_->show();
     const chooser::ChooserContents contents =
         chooser::open_chooser(config_, state_.data_dir(), runner_);
-    *rows = contents.rows;
+    *rows = chooser::rows_with_added(contents.rows, chooser::read_added_interpreters(config_));
     if (chooser_) {
         chooser_->set_current(contents.current);
-        chooser_->set_rows(contents.rows);
+        chooser_->set_rows(*rows);
+        show_interpreter_facts();
     }
 }
 

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 
@@ -77,6 +78,24 @@ private:
     // Starts the background check for newer releases unless an operation has
     // started since the list was at list_changes.
     void start_outdated_check(std::uint64_t list_changes);
+    void on_install_file_requested();
+    // False, after telling the user, when pip must not change this
+    // interpreter's packages.
+    bool may_change_packages();
+    // The worker's environment check; then, for an interpreter whose packages
+    // belong to the system, the notice in pane 0.
+    void check_environment();
+    // The chooser's own additions (ui/chooser_actions.cpp): new environments,
+    // added interpreters, and each row's version and kind.
+    void offer_new_environment();
+    void connect_chooser_extras();
+    void show_interpreter_facts();
+    void on_new_environment_requested(const std::string& base_interpreter);
+    void on_add_interpreter_requested();
+    void on_remove_interpreter_requested(int row);
+    void finish_new_environment(const std::string& folder, bool created, const std::string& output,
+                                const std::string& interpreter);
+    std::string active_interpreter() const;
     void on_chooser_requested();
     void on_rebuild_requested();
 
@@ -92,8 +111,11 @@ private:
     QPointer<ChooserWindow> chooser_;
     std::unique_ptr<packages::MirrorProbe> mirror_probe_;
     TypeAhead* type_ahead_ = nullptr;  // owned by the window
+    std::shared_ptr<std::vector<std::string>> chooser_rows_;  // the chooser's rows, in order
     bool shut_down_ = false;
     std::string status_before_analysis_;
+    // Set once the first list has loaded; read on the GUI thread.
+    std::atomic<bool> externally_managed_ = false;
     // Last, so that it is destroyed first: no worker outlives what it uses.
     core::WorkerThreads workers_;
 };

@@ -12,11 +12,13 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCompleter>
 #include <QCursor>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -25,6 +27,7 @@
 #include <QScrollArea>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QStringListModel>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -241,8 +244,7 @@ void MainWindow::build_info_panel() {
     version_caption_ = place<QLineEdit>(form_, scale_, "var1", {206, 429, 65, 28});
     version_caption_->setText("指定版本");
     version_caption_->setEnabled(false);
-    version_box_ = place<QLineEdit>(form_, scale_, "var", {269, 429, 120, 28});
-    version_box_->setAccessibleName("要安装的版本");
+    build_version_box();
     install_button_ = button(form_, scale_, "安装", {388, 429, 70, 28}, "安 装");
     // The panel is hidden when these finish; the user goes on in the search box.
     connect(install_button_, &QPushButton::clicked, this, [this] {
@@ -254,6 +256,29 @@ void MainWindow::build_info_panel() {
         resume_focus_after_operation(search_box_);
         emit uninstall_clicked();
     });
+}
+
+void MainWindow::build_version_box() {
+    version_box_ = place<QComboBox>(form_, scale_, "var", {269, 429, 120, 28});
+    version_box_->setAccessibleName("要安装的版本");
+    version_box_->setEditable(true);
+    // A typed version is installed as typed; it never joins the list.
+    version_box_->setInsertPolicy(QComboBox::NoInsert);
+    releases_ = new QStringListModel(version_box_);
+    version_box_->setModel(releases_);
+    // Rows of one height: the list of a record with thousands of releases
+    // opens without measuring each row.
+    if (auto* list = qobject_cast<QListView*>(version_box_->view())) {
+        list->setUniformItemSizes(true);
+    }
+    version_box_->setMaxVisibleItems(15);
+    // Typing shows the releases that begin with the text; nothing is filled
+    // in unasked, so "1.0" stays "1.0" when "1.0.1" is listed too.
+    auto* completer = new QCompleter(releases_, version_box_);
+    completer->setCompletionMode(QCompleter::PopupCompletion);
+    completer->setFilterMode(Qt::MatchStartsWith);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    version_box_->setCompleter(completer);
 }
 
 void MainWindow::build_hidden_controls() {
@@ -316,6 +341,7 @@ void MainWindow::build_menu() {
     entry("导 出", &MainWindow::export_requested);
     entry("批量卸载", &MainWindow::batch_uninstall_requested);
     entry("更新全部", &MainWindow::update_all_requested);
+    entry("从文件安装", &MainWindow::install_file_requested);
     caption("选择 Pip 源");
     for (int number = 1; number <= 8; ++number) {
         QAction* action = menu_->addAction(mirror_captions[number - 1]);
@@ -662,7 +688,18 @@ void MainWindow::set_install_mark(core::InstallMark mark, const std::string& cap
 }
 
 void MainWindow::set_version_text(const std::string& version) {
-    version_box_->setText(qt(version));
+    const int listed = version.empty() ? -1 : version_box_->findText(qt(version));
+    version_box_->setCurrentIndex(listed);
+    version_box_->setEditText(qt(version));
+}
+
+void MainWindow::set_release_list(const std::vector<std::string>& versions) {
+    QStringList texts;
+    texts.reserve(qsizetype(versions.size()));
+    for (const auto& version : versions) {
+        texts.append(qt(version));
+    }
+    releases_->setStringList(texts);
 }
 
 void MainWindow::set_info_text(const std::string& info) {
@@ -703,7 +740,7 @@ std::string MainWindow::package_name() const {
     return utf8(name_label_->text());
 }
 std::string MainWindow::version_text() const {
-    return utf8(version_box_->text());
+    return utf8(version_box_->currentText());
 }
 std::string MainWindow::status_text(core::StatusPane pane) const {
     return utf8(status_panes_.at(static_cast<std::size_t>(pane))->text());

@@ -23,6 +23,7 @@ class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
+class QStringListModel;
 class QStatusBar;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -62,6 +63,7 @@ public:
     void set_package_name(const std::string& name);
     void set_install_mark(core::InstallMark mark, const std::string& caption);
     void set_version_text(const std::string& version);
+    void set_release_list(const std::vector<std::string>& versions);
     void set_info_text(const std::string& info);
     void set_install_caption(const std::string& caption);
     void set_install_enabled(bool enabled);
@@ -109,6 +111,7 @@ signals:
     void export_requested();
     void batch_uninstall_requested();
     void update_all_requested();
+    void install_file_requested();
     void mirror_requested(int number);
     void menu_opening();
     void chooser_requested();
@@ -130,6 +133,7 @@ private:
     void build_top_row();
     void build_package_list();
     void build_info_panel();
+    void build_version_box();
     void build_hidden_controls();
     void build_error_area();
     void build_status_bar();
@@ -159,7 +163,8 @@ private:
     ElidedLabel* name_label_ = nullptr;        // mn
     QLabel* mark_label_ = nullptr;             // mv
     QPlainTextEdit* info_box_ = nullptr;       // minfo
-    QLineEdit* version_box_ = nullptr;         // var
+    QComboBox* version_box_ = nullptr;         // var
+    QStringListModel* releases_ = nullptr;     // what var offers
     QLineEdit* version_caption_ = nullptr;     // var1
     QPushButton* install_button_ = nullptr;    // 安装
     QPushButton* uninstall_button_ = nullptr;  // 卸载

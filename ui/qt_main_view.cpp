@@ -89,6 +89,9 @@ void QtMainView::set_install_mark(core::InstallMark mark, const std::string& cap
 void QtMainView::set_version_text(const std::string& version) {
     post([version](MainWindow& w) { w.set_version_text(version); });
 }
+void QtMainView::set_release_list(const std::vector<std::string>& versions) {
+    post([versions](MainWindow& w) { w.set_release_list(versions); });
+}
 void QtMainView::set_info_text(const std::string& info) {
     post([info](MainWindow& w) { w.set_info_text(info); });
 }

@@ -41,6 +41,7 @@ public:
     void set_package_name(const std::string& name) override;
     void set_install_mark(core::InstallMark mark, const std::string& caption) override;
     void set_version_text(const std::string& version) override;
+    void set_release_list(const std::vector<std::string>& versions) override;
     void set_info_text(const std::string& info) override;
     void set_install_caption(const std::string& caption) override;
     void set_install_enabled(bool enabled) override;

@@ -4,7 +4,10 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFontDatabase>
+#include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -15,6 +18,7 @@
 namespace vx::ui {
 namespace {
 using text::qt;
+using text::utf8;
 
 const QString title = QString::fromUtf8("温馨提示");
 
@@ -84,7 +88,7 @@ void QtPrompter::show_failure(const std::string& message, const std::string& det
 
 std::optional<std::string> QtPrompter::choose_file(const core::FileDialogSettings& settings) {
     QFileDialog dialog(nullptr, qt(settings.title), qt(settings.initial_folder),
-                       QString::fromUtf8("文本文档(*.txt)"));
+                       qt(settings.filter));
     dialog.setWindowModality(Qt::ApplicationModal);
     const bool saving = settings.kind == core::FileDialogSettings::Kind::save;
     dialog.setAcceptMode(saving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
@@ -95,11 +99,56 @@ std::optional<std::string> QtPrompter::choose_file(const core::FileDialogSetting
     if (saving) {
         dialog.setDefaultSuffix("txt");
     }
-    dialog.selectFile(qt(settings.initial_name));
+    if (!settings.initial_name.empty()) {
+        dialog.selectFile(qt(settings.initial_name));
+    }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return std::nullopt;
     }
     return dialog.selectedFiles().front().toUtf8().toStdString();
+}
+
+std::optional<core::NewEnvironmentAnswer> QtPrompter::ask_new_environment(
+    const std::string& default_parent, const std::string& base_interpreter) {
+    QDialog dialog;
+    dialog.setObjectName("新建环境对话框");
+    dialog.setWindowTitle(QString::fromUtf8("新建环境"));
+    dialog.setWindowModality(Qt::ApplicationModal);
+    auto* form = new QFormLayout(&dialog);
+    auto* base = new QLabel(qt(base_interpreter), &dialog);
+    base->setAccessibleName(qt(base_interpreter));
+    base->setAccessibleDescription(QString::fromUtf8("基础解释器"));
+    form->addRow(QString::fromUtf8("基础解释器:"), base);
+    auto* name = new QLineEdit(&dialog);
+    name->setObjectName("环境名称");
+    name->setAccessibleName(QString::fromUtf8("环境名称"));
+    form->addRow(QString::fromUtf8("名称(&N):"), name);
+    auto* place_row = new QHBoxLayout();
+    auto* parent = new QLineEdit(qt(default_parent), &dialog);
+    parent->setObjectName("环境位置");
+    parent->setAccessibleName(QString::fromUtf8("环境位置"));
+    auto* browse = new QPushButton(QString::fromUtf8("浏览(&B)..."), &dialog);
+    place_row->addWidget(parent);
+    place_row->addWidget(browse);
+    form->addRow(QString::fromUtf8("位置(&L):"), place_row);
+    QObject::connect(browse, &QPushButton::clicked, &dialog, [&] {
+        const QString folder = QFileDialog::getExistingDirectory(
+            &dialog, QString::fromUtf8("选择新环境所在的文件夹"), parent->text());
+        if (!folder.isEmpty()) {
+            parent->setText(folder);
+        }
+    });
+    auto* buttons = new QDialogButtonBox(&dialog);
+    buttons->addButton(QString::fromUtf8("确认"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(QString::fromUtf8("取消"), QDialogButtonBox::RejectRole);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    form->addRow(buttons);
+    name->setFocus();
+    if (dialog.exec() != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    return core::NewEnvironmentAnswer{utf8(parent->text()), utf8(name->text())};
 }
 
 }  // namespace vx::ui

@@ -19,6 +19,8 @@ public:
 
     // The box confirm() shows, not yet shown (the screenshots draw it).
     static std::unique_ptr<QMessageBox> confirmation_box(const std::string& message);
+    std::optional<core::NewEnvironmentAnswer> ask_new_environment(
+        const std::string& default_parent, const std::string& base_interpreter) override;
 };
 
 }  // namespace vx::ui

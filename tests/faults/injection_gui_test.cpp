@@ -162,7 +162,7 @@ TEST_P(InjectionGui, no_outside_text_is_ever_run_as_a_command) {
     program.find<QPushButton>("安装")->click();
     ASSERT_EQ(prompter.informations.size(), 2u);
     EXPECT_EQ(prompter.informations.back(), packages::invalid_version_message);
-    program.find<QLineEdit>("var")->setText(QString::fromStdString("2.0" + value));
+    program.set_text("var", "2.0" + value);
     program.find<QPushButton>("安装")->click();
     ASSERT_EQ(prompter.informations.size(), 3u);
     EXPECT_EQ(prompter.informations.back(), packages::invalid_version_message);

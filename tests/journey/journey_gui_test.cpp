@@ -46,7 +46,7 @@ TEST(JourneyGui, from_first_start_to_a_restart_on_the_chosen_interpreter) {
     ASSERT_TRUE(search(program, "vxdemo", SearchBy::enter_key));
     EXPECT_EQ(program.text_of("mv"), "[未安装]");
     EXPECT_EQ(program.text_of("安装"), "安 装");
-    program.find<QLineEdit>("var")->setText("1.0");
+    program.set_text("var", "1.0");
     confirm_and_press(program, "安装");
     ASSERT_TRUE(wait_for_reload(program));
     EXPECT_TRUE(program.listed("vxdemo"));

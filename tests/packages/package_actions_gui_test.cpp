@@ -91,7 +91,7 @@ TEST_F(PackageActionsGui, install_update_and_uninstall_a_package) {
     EXPECT_TRUE(program().text_of("minfo").starts_with("最新版本: 2.0\n更新时间: "));
     EXPECT_EQ(program().status(0), " 获取 vxdemo 信息 完成 OK ...");
 
-    program().find<QLineEdit>("var")->setText("1.0");
+    program().set_text("var", "1.0");
     click_and_confirm("安装");
     EXPECT_EQ(program().prompter().confirmations.back(),
               "点击 [确认] 开始 安装 vxdemo 版本: 1.0\n\npip 将安装:\n    vxdemo 1.0");
@@ -188,7 +188,7 @@ TEST_F(PackageActionsGui, an_install_pip_refuses_is_reported_with_pip_s_words_an
     for (const Row& row : rows) {
         ASSERT_TRUE(search(program(), row.name)) << program().status(0);
         if (*row.version) {
-            program().find<QLineEdit>("var")->setText(row.version);
+            program().set_text("var", row.version);
         }
         const std::size_t failures_before = program().prompter().failures.size();
         program().find<QPushButton>("安装")->click();
@@ -217,7 +217,7 @@ TEST_F(PackageActionsGui, shell_metacharacters_never_reach_a_shell) {
     for (const std::string& version :
          std::vector<std::string>{"1.0;" + touch, "1.0$(" + touch + ")", "1.0`" + touch + "`",
                                   "1.0' ; " + touch + " '", "1.0\n" + touch}) {
-        program().find<QLineEdit>("var")->setText(QString::fromStdString(version));
+        program().set_text("var", version);
         program().find<QPushButton>("安装")->click();
         EXPECT_EQ(program().prompter().informations.back(),
                   "版本号无效: 只能包含字母、数字和 . + ! * _ -");

@@ -141,6 +141,12 @@ TEST(PipCommands, quote_every_outside_value_as_one_sh_word) {
          "python -m pip uninstall -r '/home/u/r.txt' -y"},
         {"path with shell characters", import_command("/tmp/a\";$(id)`x`'b.txt"),
          "python -m pip install -r '/tmp/a\";$(id)`x`'\\''b.txt'"},
+        {"local file with shell characters", install_file_command("/tmp/a b/x;$(id)'.whl"),
+         "python -m pip install 'file:///tmp/a%20b/x%3B%24%28id%29%27.whl'"},
+        {"local file with plain name", install_file_command("/home/u/vx-1.0.tar.gz"),
+         "python -m pip install 'file:///home/u/vx-1.0.tar.gz'"},
+        {"local file named like an option", install_file_command("-e x.whl"),
+         "python -m pip install './-e x.whl'"},
         {"mirror", set_index_url_command("https://pypi.tuna.tsinghua.edu.cn/simple"),
          "python -m pip config set global.index-url 'https://pypi.tuna.tsinghua.edu.cn/simple'"},
         {"mirror with query", set_index_url_command("https://h/s?a=1&b=$x"),
@@ -172,6 +178,7 @@ TEST(PipCommands, refuse_invalid_values_before_building_a_line) {
         EXPECT_EQ(freeze_command(path), std::nullopt);
         EXPECT_EQ(import_command(path), std::nullopt);
         EXPECT_EQ(batch_uninstall_command(path), std::nullopt);
+        EXPECT_EQ(install_file_command(path), std::nullopt);
     }
 }
 

@@ -150,7 +150,7 @@ PackageIndex* PreviewGui::index_ = nullptr;
 TEST_F(PreviewGui, installing_a_package_that_needs_another_shows_both_first) {
     start_with({});
     search("vxapp");
-    program().find<QLineEdit>("var")->setText("1.0");
+    program().set_text("var", "1.0");
     click_and_answer("安装", true);
     const std::string& box = prompter().confirmations.back();
     EXPECT_TRUE(box.starts_with("点击 [确认] 开始 安装 vxapp 版本: 1.0\n\npip 将安装:\n")) << box;

@@ -7,8 +7,12 @@
 //   fds        print "fds=" and its open descriptors above 2, then "\n"
 //   sleep MS   sleep MS milliseconds
 //   exit CODE  end at once with CODE
+//   env NAME   print "NAME=<its value>\n" ("NAME unset\n" when unset)
+//   restart    start again in place (platform::restart_self) with the steps
+//              after this one as its arguments
 // Output goes straight to the descriptors, unbuffered, so that what is
 // printed just before an exit has really been written.
+#include "platform/self_restart.hpp"
 #include "tests/support/child_pattern.hpp"
 
 #include <dirent.h>
@@ -21,6 +25,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -87,6 +92,16 @@ int main(int argc, char** argv) {
             ++i;
         } else if (step == "exit") {
             _exit(std::atoi(value));
+        } else if (step == "env") {
+            const char* set = std::getenv(value);
+            write_all(STDOUT_FILENO,
+                      std::string(value) + (set ? "=" + std::string(set) : " unset") + "\n");
+            ++i;
+        } else if (step == "restart") {
+            std::vector<std::string> arguments{argv[0]};
+            arguments.insert(arguments.end(), argv + i + 1, argv + argc);
+            write_all(STDERR_FILENO, "restart failed: " + vx::platform::restart_self(arguments));
+            return 3;
         } else {
             write_all(STDERR_FILENO, "child_helper: unknown step " + std::string(step) + "\n");
             return 2;

@@ -17,6 +17,7 @@ public:
     // unanswered file dialog is cancelled.
     std::deque<bool> confirm_answers;
     std::deque<std::optional<std::string>> file_answers;
+    std::deque<std::optional<core::NewEnvironmentAnswer>> environment_answers;
 
     std::vector<std::string> confirmations;
     std::vector<std::string> informations;
@@ -25,6 +26,8 @@ public:
     // Called once by the next confirmation, before it answers: a test's
     // moment between what the program asked and what it does next.
     std::function<void()> on_confirm;
+    // default parent and base interpreter of each new-environment question
+    std::vector<std::pair<std::string, std::string>> environment_questions;
 
     bool confirm(const std::string& message) override {
         confirmations.push_back(message);
@@ -51,6 +54,16 @@ public:
         }
         auto answer = file_answers.front();
         file_answers.pop_front();
+        return answer;
+    }
+    std::optional<core::NewEnvironmentAnswer> ask_new_environment(
+        const std::string& default_parent, const std::string& base_interpreter) override {
+        environment_questions.emplace_back(default_parent, base_interpreter);
+        if (environment_answers.empty()) {
+            return std::nullopt;
+        }
+        auto answer = environment_answers.front();
+        environment_answers.pop_front();
         return answer;
     }
 };

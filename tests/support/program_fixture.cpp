@@ -1,5 +1,7 @@
 #include "tests/support/program_fixture.hpp"
 
+#include <gtest/gtest.h>
+
 #include <QCoreApplication>
 #include <QThread>
 
@@ -85,6 +87,8 @@ std::string ProgramFixture::text_of(const char* name) {
     QObject* object = window().findChild<QObject*>(QString::fromUtf8(name));
     if (auto* edit = qobject_cast<QLineEdit*>(object))
         return edit->text().toStdString();
+    if (auto* combo = qobject_cast<QComboBox*>(object))
+        return combo->currentText().toStdString();
     if (auto* label = qobject_cast<QLabel*>(object))
         return label->text().toStdString();
     if (auto* button = qobject_cast<QAbstractButton*>(object))
@@ -93,6 +97,17 @@ std::string ProgramFixture::text_of(const char* name) {
         return object->property("plainText").toString().toStdString();
     }
     return {};
+}
+
+void ProgramFixture::set_text(const char* name, const std::string& text) {
+    QObject* object = window().findChild<QObject*>(QString::fromUtf8(name));
+    if (auto* edit = qobject_cast<QLineEdit*>(object)) {
+        edit->setText(QString::fromStdString(text));
+    } else if (auto* combo = qobject_cast<QComboBox*>(object)) {
+        combo->setEditText(QString::fromStdString(text));
+    } else {
+        ADD_FAILURE() << "no edit box named " << name;
+    }
 }
 
 std::string ProgramFixture::status(int pane) {

@@ -2,6 +2,7 @@
 // The whole program in a test: a run folder with its Config.ini (and, when
 // asked, a real Py environment), the user's folders isolated, the controller
 // with its real main window, and the dialogs answered by a FakePrompter.
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -68,7 +69,10 @@ public:
     Widget* find(const char* name) {
         return window().findChild<Widget*>(QString::fromUtf8(name));
     }
-    std::string text_of(const char* name);  // a line edit's, label's or button's text
+    std::string text_of(const char* name);  // a line edit's, combo box's, label's or button's text
+    // Writes an edit box's text as a user's typing would leave it (a line
+    // edit, or the edit part of an editable combo box such as var).
+    void set_text(const char* name, const std::string& text);
     std::string status(int pane);
     std::vector<std::string> listed_names();
     bool listed(const std::string& name);  // the list shows a row of that name

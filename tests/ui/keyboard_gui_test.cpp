@@ -74,7 +74,7 @@ TEST(KeyboardGui, a_locked_window_takes_no_keys_and_unlocking_gives_focus_back) 
     window.show_info_panel();
     window.set_version_text("1.0");
     window.show_packages({{"alpha", "1.0"}, {"beta", "2.0"}});
-    auto* version = child<QLineEdit>(window, "var");
+    auto* version = child<QComboBox>(window, "var");
     version->setFocus();
     ASSERT_TRUE(QTest::qWaitFor([&] { return version->hasFocus(); }));
 
@@ -92,7 +92,7 @@ TEST(KeyboardGui, a_locked_window_takes_no_keys_and_unlocking_gives_focus_back) 
         QTest::keyClicks(focus, "9");
         QTest::keyClick(focus, press % 2 ? Qt::Key_Backtab : Qt::Key_Tab);
     }
-    EXPECT_EQ(version->text().toStdString(), "1.0");
+    EXPECT_EQ(version->currentText().toStdString(), "1.0");
 
     // No operation said where the user was: the search box.
     window.unlock_interface();

@@ -110,7 +110,7 @@ TEST_F(VisibleFailuresGui, an_installed_package_the_index_does_not_know_shows_as
 TEST_F(VisibleFailuresGui, a_cleared_version_is_refused_as_no_version_given) {
     start();
     search("vxdemo");
-    program().find<QLineEdit>("var")->clear();
+    program().set_text("var", "");
     program().find<QPushButton>("安装")->setEnabled(true);
     program().find<QPushButton>("安装")->click();
     ASSERT_EQ(program().prompter().informations.size(), 1u);
