@@ -24,6 +24,12 @@ ui::ChooserWindow* open_chooser(ProgramFixture& program) {
     return program.controller().chooser_window();
 }
 
+// Closes the chooser as its frame would, and waits until it is gone.
+void close_chooser(ProgramFixture& program) {
+    program.controller().chooser_window()->close();
+    ASSERT_TRUE(wait_until([&] { return program.controller().chooser_window() == nullptr; }));
+}
+
 QTreeWidget* list_of(ui::ChooserWindow* chooser) {
     return chooser->findChild<QTreeWidget*>("列表框");
 }
@@ -146,7 +152,7 @@ TEST(ChooserAdditionsGui, an_added_interpreter_stays_is_marked_when_gone_and_can
     button(chooser, "添加解释器")->click();
     ASSERT_GE(row_of(chooser, interpreter), 0);
     EXPECT_TRUE(button(chooser, "移除")->isEnabled());
-    chooser->close();
+    close_chooser(program);
 
     // Still listed after a restart, with its version and kind.
     program.stop();
@@ -156,10 +162,11 @@ TEST(ChooserAdditionsGui, an_added_interpreter_stays_is_marked_when_gone_and_can
     ASSERT_GE(row, 0);
     EXPECT_TRUE(column(chooser, row, 1).starts_with("Python 3.")) << column(chooser, row, 1);
     EXPECT_EQ(column(chooser, row, 2), "虚拟环境");
-    chooser->close();
+    close_chooser(program);
 
     // Gone from disk: marked, then taken off the list (nothing is deleted).
     env.reset();
+    fs::remove_all(base.path() / "project" / ".venv");
     ASSERT_FALSE(fs::exists(interpreter));
     chooser = open_chooser(program);
     row = row_of(chooser, interpreter);
