@@ -15,6 +15,7 @@ class RecordingView : public core::MainView, public packages::PackageListView {
 public:
     // Every write as one line, e.g. "pane 0:  初始化 ...", "lock", "show packages".
     std::vector<std::string> events() const;
+    std::vector<std::string> releases;  // the last release list the lookup offered
     // Only the sentences written into one status pane, in order.
     std::vector<std::string> pane_texts(core::StatusPane pane) const;
     void clear();
@@ -45,6 +46,11 @@ public:
                (mark == core::InstallMark::installed ? "installed " : "not installed ") + caption);
     }
     void set_version_text(const std::string& version) override { record("version " + version); }
+    // The release list has tests of its own; the recorded sequences stay those
+    // of the panel's texts.
+    void set_release_list(const std::vector<std::string>& versions) override {
+        releases = versions;
+    }
     void set_info_text(const std::string& info) override { record("info " + info); }
     void set_install_caption(const std::string& caption) override {
         record("install caption " + caption);
