@@ -54,7 +54,8 @@ std::string interpreter_of(std::string_view folder) {
 }
 
 CreationResult create_environment(core::ShellRunner& runner, std::string_view base_interpreter,
-                                  const EnvironmentPlace& place) {
+                                  const EnvironmentPlace& place,
+                                  const platform::WakeSignal* cancel) {
     CreationResult result;
     if (!place.refusal.empty() || place.folder.empty()) {
         result.output = place.refusal;
@@ -62,8 +63,10 @@ CreationResult create_environment(core::ShellRunner& runner, std::string_view ba
     }
     const std::size_t slash = place.folder.rfind('/');
     platform::make_directories(place.folder.substr(0, slash == 0 ? 1 : slash));
-    const core::CommandResult run = runner.run_here(venv_command(base_interpreter, place.folder));
+    const core::CommandResult run =
+        runner.run_here(venv_command(base_interpreter, place.folder), {}, cancel);
     result.output = run.output;
+    result.cancelled = run.cancelled;
     result.created = run.succeeded() && platform::is_executable_file(interpreter_of(place.folder));
     if (!result.created) {
         // The folder did not exist before the run: all of it is the run's.

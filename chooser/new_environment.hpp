@@ -38,14 +38,17 @@ std::string interpreter_of(std::string_view folder);
 
 struct CreationResult {
     bool created = false;
+    bool cancelled = false;   // the cancel signal ended the run
     std::string output;       // what the command printed, or why it never ran
     std::string interpreter;  // the new environment's python when created
 };
 
 // Runs the venv command (offline: pip comes from the base interpreter's own
-// ensurepip). When it fails, whatever it made of the folder is removed. Runs
-// on a worker; place must come from place_for without a refusal.
+// ensurepip). When it fails or `cancel` is raised, whatever it made of the
+// folder is removed. Runs on a worker; place must come from place_for
+// without a refusal.
 CreationResult create_environment(core::ShellRunner& runner, std::string_view base_interpreter,
-                                  const EnvironmentPlace& place);
+                                  const EnvironmentPlace& place,
+                                  const platform::WakeSignal* cancel = nullptr);
 
 }  // namespace vx::chooser

@@ -193,12 +193,12 @@ std::optional<std::string> import_command(std::string_view path) {
     return "python -m pip install -r " + quote_for_sh(path);
 }
 
-std::optional<std::string> install_file_command(std::string_view path) {
+std::optional<std::string> package_file_argument(std::string_view path) {
     if (!is_usable_path(path)) {
         return std::nullopt;
     }
     if (!path.starts_with('/')) {
-        return "python -m pip install " + quote_for_sh("./" + std::string(path));
+        return quote_for_sh("./" + std::string(path));
     }
     // pip reads ";" in a plain path as the start of an environment marker;
     // in a file URL every such byte is percent-encoded and the path is taken
@@ -207,7 +207,15 @@ std::optional<std::string> install_file_command(std::string_view path) {
     for (const std::string& segment : vx::text::split(path.substr(1), "/")) {
         url += "/" + percent_encode_path_segment(segment);
     }
-    return "python -m pip install " + quote_for_sh(url);
+    return quote_for_sh(url);
+}
+
+std::optional<std::string> install_file_command(std::string_view path) {
+    const auto argument = package_file_argument(path);
+    if (!argument) {
+        return std::nullopt;
+    }
+    return "python -m pip install " + *argument;
 }
 
 std::optional<std::string> batch_uninstall_command(std::string_view path) {

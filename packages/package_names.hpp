@@ -58,11 +58,14 @@ std::optional<std::string> freeze_command(std::string_view temp_path);
 // "python -m pip install -r 'PATH'".
 std::optional<std::string> import_command(std::string_view path);
 
-// "python -m pip install 'file:///PATH'" for a wheel or source archive on
-// disk, the path percent-encoded so that pip takes all of it as the file (in
-// a plain path pip would read a ";" as the start of a marker). A relative
-// path stays a path with "./" in front, so that a name starting with "-" is
-// never an option. Either way it is one quoted word for the shell.
+// 'file:///PATH' for a wheel or source archive on disk, the path
+// percent-encoded so that pip takes all of it as the file (in a plain path
+// pip would read a ";" as the start of a marker). A relative path stays a
+// path with "./" in front, so that a name starting with "-" is never an
+// option. Either way it is one quoted word for the shell.
+std::optional<std::string> package_file_argument(std::string_view path);
+
+// "python -m pip install 'file:///PATH'" (see package_file_argument).
 std::optional<std::string> install_file_command(std::string_view path);
 
 // "python -m pip uninstall -r 'PATH' -y".

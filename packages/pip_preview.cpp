@@ -141,6 +141,14 @@ std::optional<std::string> import_preview_command(std::string_view path) {
     return std::string(dry_run_prefix) + "-r " + quote_for_sh(path);
 }
 
+std::optional<std::string> file_preview_command(std::string_view path) {
+    const auto argument = package_file_argument(path);
+    if (!argument) {
+        return std::nullopt;
+    }
+    return std::string(dry_run_prefix) + *argument;
+}
+
 std::string json_in_output(std::string_view output, char opener) {
     const char closer = opener == '{' ? '}' : ']';
     // pip's "[notice] ..." lines open with a bracket too; JSON never has a

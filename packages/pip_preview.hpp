@@ -43,6 +43,9 @@ std::optional<std::string> install_preview_command(
 // "python -m pip install --dry-run --quiet --report - -r 'PATH'".
 std::optional<std::string> import_preview_command(std::string_view path);
 
+// The dry run of installing a wheel or source archive on disk.
+std::optional<std::string> file_preview_command(std::string_view path);
+
 // Reads a dry run's result against the installed list (lines "NAME VERSION").
 InstallPreview read_install_preview(const core::CommandResult& result,
                                     const std::vector<std::string>& installed_lines);

@@ -29,6 +29,8 @@ void MainController::connect_chooser_extras() {
             &MainController::on_add_interpreter_requested);
     connect(chooser_, &ChooserWindow::remove_requested, this,
             &MainController::on_remove_interpreter_requested);
+    connect(chooser_, &ChooserWindow::cancel_creation_requested, this,
+            [this] { environment_cancel_.raise(); });
 }
 
 void MainController::show_interpreter_facts() {
@@ -73,24 +75,24 @@ void MainController::on_new_environment_requested(const std::string& base_interp
         chooser_->set_status(sentence);
         chooser_->set_busy(true);
     }
+    environment_cancel_.clear();
     workers_.start([this, base_interpreter, place] {
         const chooser::CreationResult result =
-            chooser::create_environment(runner_, base_interpreter, place);
+            chooser::create_environment(runner_, base_interpreter, place, &environment_cancel_);
         QMetaObject::invokeMethod(
-            this,
-            [this, folder = place.folder, result] {
-                finish_new_environment(folder, result.created, result.output, result.interpreter);
-            },
+            this, [this, folder = place.folder, result] { finish_new_environment(folder, result); },
             Qt::QueuedConnection);
     });
 }
 
-void MainController::finish_new_environment(const std::string& folder, bool created,
-                                            const std::string& output,
-                                            const std::string& interpreter) {
+void MainController::finish_new_environment(const std::string& folder,
+                                            const chooser::CreationResult& result) {
+    const bool created = result.created;
+    const std::string& interpreter = result.interpreter;
     const std::string what = "[新建环境] 创建 " + folder;
-    const std::string sentence =
-        created ? " " + what + " 完成 OK ..." : " [失败] " + what + " 失败 ...";
+    const std::string sentence = created            ? " " + what + " 完成 OK ..."
+                                 : result.cancelled ? " [取消] " + what + " 已取消 ..."
+                                                    : " [失败] " + what + " 失败 ...";
     view_.set_status(core::StatusPane::message, sentence);
     if (created) {
         chooser::add_interpreter(config_, interpreter);
@@ -112,8 +114,8 @@ void MainController::finish_new_environment(const std::string& folder, bool crea
             }
         }
     }
-    if (!created) {
-        prompter_.show_failure(what + " 失败, 命令的输出如下:", output);
+    if (!created && !result.cancelled) {
+        prompter_.show_failure(what + " 失败, 命令的输出如下:", result.output);
     }
 }
 

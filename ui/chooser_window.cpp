@@ -79,6 +79,12 @@ ChooserWindow::ChooserWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
             emit remove_requested(row);
         }
     });
+    cancel_ = new QPushButton("取消新建", this);
+    cancel_->setObjectName("取消新建");
+    cancel_->setGeometry(scaled({326, 272, 90, 28}, scale));
+    cancel_->setAccessibleDescription("停止创建虚拟环境, 删除已创建的部分");
+    cancel_->hide();
+    connect(cancel_, &QPushButton::clicked, this, &ChooserWindow::cancel_creation_requested);
     connect(list_, &QTreeWidget::itemSelectionChanged, this, &ChooserWindow::update_remove_button);
     update_remove_button();
 
@@ -177,6 +183,8 @@ void ChooserWindow::set_busy(bool busy) {
     for (QPushButton* button : {choose_, create_, add_}) {
         button->setEnabled(!busy);
     }
+    cancel_->setVisible(busy);
+    cancel_->setEnabled(busy);
     update_remove_button();
 }
 

@@ -33,7 +33,8 @@ public:
     std::string row_text(int row) const;
     // The sentence of the running creation, also shown in the main window.
     void set_status(const std::string& text);
-    // While an environment is being made, the buttons wait.
+    // While an environment is being made, the buttons wait; only its cancel
+    // is offered.
     void set_busy(bool busy);
     // The selected row, or -1 when none is selected.
     int selected_row() const;
@@ -48,6 +49,8 @@ signals:
     void new_environment_requested();
     void add_interpreter_requested();
     void remove_requested(int index);
+    // 取消新建 while an environment is being made.
+    void cancel_creation_requested();
 
 private:
     void choose_selected_row();
@@ -60,6 +63,7 @@ private:
     QPushButton* create_ = nullptr;   // 新建环境
     QPushButton* add_ = nullptr;      // 添加解释器
     QPushButton* remove_ = nullptr;   // 移除
+    QPushButton* cancel_ = nullptr;   // 取消新建
     ElidedLabel* status_ = nullptr;   // 状态
     bool busy_ = false;
 };

@@ -217,25 +217,37 @@ void MainController::on_install_clicked() {
     if (!may_change_packages()) {
         return;
     }
-    begin_analysis(choice.action_word + " " + choice.name + " 包");
-    workers_.start([this, choice, sentence = *prompt] {
-        const packages::InstallPreview preview = packages::preview_choice(context_, choice);
+    const std::string what = choice.action_word + " " + choice.name + " 包";
+    preview_then_run(
+        what, *prompt, [this, choice] { return packages::preview_choice(context_, choice); },
+        [this, choice] { packages::install_package(context_, choice); });
+}
+
+// The window stays locked from the click to the end of the change: pip's dry
+// run on a worker, the confirmation with what it found back on the GUI
+// thread, then the change on a worker, or the window as the click found it.
+void MainController::preview_then_run(const std::string& what, const std::string& sentence,
+                                      std::function<packages::InstallPreview()> preview,
+                                      std::function<void()> change) {
+    begin_analysis(what);
+    workers_.start([this, what, sentence, preview = std::move(preview),
+                    change = std::move(change)]() mutable {
+        const packages::InstallPreview found = preview();
         QMetaObject::invokeMethod(
             this,
-            [this, choice, sentence, preview] {
-                confirm_previewed_install(choice, sentence, preview);
+            [this, what, sentence, found, change = std::move(change)] {
+                confirm_previewed(what, sentence, found, change);
             },
             Qt::QueuedConnection);
     });
 }
 
-void MainController::confirm_previewed_install(const packages::PackageChoice& choice,
-                                               const std::string& sentence,
-                                               const packages::InstallPreview& preview) {
+void MainController::confirm_previewed(const std::string& what, const std::string& sentence,
+                                       const packages::InstallPreview& preview,
+                                       const std::function<void()>& change) {
     if (runner_.shutting_down()) {
         return;
     }
-    const std::string what = choice.action_word + " " + choice.name + " 包";
     if (preview.outcome == packages::InstallPreview::Outcome::cancelled) {
         view_.set_status(core::StatusPane::message,
                          packages::cancelled_sentence("分析 " + what, false));
@@ -253,7 +265,7 @@ void MainController::confirm_previewed_install(const packages::PackageChoice& ch
         return;
     }
     if (prompter_.confirm(packages::previewed_confirmation(sentence, preview))) {
-        workers_.start([this, choice] { packages::install_package(context_, choice); });
+        workers_.start(change);
     } else {
         cancel_analysis();
     }
@@ -334,9 +346,14 @@ void MainController::on_install_file_requested() {
     if (!may_change_packages()) {
         return;
     }
-    if (const auto path = packages::ask_for_package_file(context_, prompter_)) {
-        workers_.start([this, path = *path] { packages::install_package_file(context_, path); });
+    const auto path = packages::ask_for_package_file(context_, prompter_);
+    if (!path) {
+        return;
     }
+    preview_then_run(
+        packages::file_install_what(*path), packages::install_file_prompt(*path),
+        [this, path = *path] { return packages::preview_package_file(context_, path); },
+        [this, path = *path] { packages::install_package_file(context_, path); });
 }
 
 void MainController::on_chooser_requested() {

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 
 #include "core/app_state.hpp"
@@ -19,7 +20,9 @@
 #include "packages/context.hpp"
 #include "packages/mirror_health.hpp"
 #include "packages/package_actions.hpp"
+#include "chooser/new_environment.hpp"
 #include "platform/single_instance.hpp"
+#include "platform/wake_signal.hpp"
 #include "ui/chooser_window.hpp"
 #include "ui/main_window.hpp"
 #include "ui/qt_main_view.hpp"
@@ -63,11 +66,14 @@ private:
     void on_filter_focused();
     void on_install_clicked();
     void on_uninstall_clicked();
-    // The second half of a click, back on the GUI thread once pip has said
-    // what the operation would do: the confirmation, then the worker.
-    void confirm_previewed_install(const packages::PackageChoice& choice,
-                                   const std::string& sentence,
-                                   const packages::InstallPreview& preview);
+    // Locks the window, asks pip's dry run on a worker, then confirms with
+    // what it found and runs change on a worker (or unlocks again).
+    void preview_then_run(const std::string& what, const std::string& sentence,
+                          std::function<packages::InstallPreview()> preview,
+                          std::function<void()> change);
+    void confirm_previewed(const std::string& what, const std::string& sentence,
+                           const packages::InstallPreview& preview,
+                           const std::function<void()>& change);
     void confirm_checked_uninstall(const packages::PackageChoice& choice,
                                    const std::string& sentence,
                                    const std::optional<std::vector<std::string>>& dependents);
@@ -93,8 +99,7 @@ private:
     void on_new_environment_requested(const std::string& base_interpreter);
     void on_add_interpreter_requested();
     void on_remove_interpreter_requested(int row);
-    void finish_new_environment(const std::string& folder, bool created, const std::string& output,
-                                const std::string& interpreter);
+    void finish_new_environment(const std::string& folder, const chooser::CreationResult& result);
     std::string active_interpreter() const;
     void on_chooser_requested();
     void on_rebuild_requested();
@@ -116,6 +121,8 @@ private:
     std::string status_before_analysis_;
     // Set once the first list has loaded; read on the GUI thread.
     std::atomic<bool> externally_managed_ = false;
+    // Raised by the chooser's 取消新建: ends the running venv command.
+    platform::WakeSignal environment_cancel_;
     // Last, so that it is destroyed first: no worker outlives what it uses.
     core::WorkerThreads workers_;
 };
