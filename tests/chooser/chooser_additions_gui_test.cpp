@@ -1,6 +1,6 @@
 // The chooser's additions with real interpreters: a new environment made from
 // the selected row appears as a row and can be chosen, the program then works
-// on it; a failing creation leaves nothing; an added interpreter stays listed
+// on it; a failing or cancelled creation leaves nothing; an added interpreter stays listed
 // across starts, is marked once it no longer starts and can be taken off the
 // list; a file that is no Python 3 is refused.
 #include <gtest/gtest.h>
@@ -127,6 +127,38 @@ TEST(ChooserAdditionsGui, a_failing_creation_shows_the_commands_words_and_leaves
     EXPECT_TRUE(program.prompter().informations[0].starts_with("文件夹已存在"));
     EXPECT_EQ(test::read_file(places.path() / "taken" / "mine.txt"), "mine");
     EXPECT_EQ(std::size_t(list_of(chooser)->topLevelItemCount()), rows);
+    EXPECT_EQ(core::ConfigFile(program.config_path().string()).read_config_value("py1"), "");
+}
+
+TEST(ChooserAdditionsGui, a_cancelled_creation_leaves_nothing_and_no_row) {
+    TempDir places("vx-envs");
+    ScopedEnv path("PATH", "/usr/bin:/bin");
+    ProgramFixture program;
+    ASSERT_EQ(program.start(), core::StartupOutcome::ready);
+    ASSERT_TRUE(program.wait_until_unlocked());
+    ui::ChooserWindow* chooser = open_chooser(program);
+    ASSERT_NE(chooser, nullptr);
+    const int rows = list_of(chooser)->topLevelItemCount();
+    const int system_row = row_of(chooser, "/usr/bin/python3");
+    ASSERT_GE(system_row, 0);
+    list_of(chooser)->setCurrentItem(list_of(chooser)->topLevelItem(system_row));
+    program.prompter().environment_answers.push_back(
+        core::NewEnvironmentAnswer{places.str(), "halfway"});
+    const fs::path folder = places.path() / "halfway";
+
+    EXPECT_FALSE(button(chooser, "取消新建")->isVisible());
+    button(chooser, "新建环境")->click();
+    EXPECT_TRUE(button(chooser, "取消新建")->isVisible());
+    // venv writes its configuration first and pip into it last.
+    ASSERT_TRUE(wait_until([&] { return fs::exists(folder / "pyvenv.cfg"); }));
+    button(chooser, "取消新建")->click();
+    ASSERT_TRUE(wait_until([&] { return button(chooser, "新建环境")->isEnabled(); }));
+
+    EXPECT_EQ(program.status(0), " [取消] [新建环境] 创建 " + folder.string() + " 已取消 ...");
+    EXPECT_TRUE(program.prompter().failures.empty()) << "a cancel is no failure";
+    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_FALSE(button(chooser, "取消新建")->isVisible());
+    EXPECT_EQ(list_of(chooser)->topLevelItemCount(), rows);
     EXPECT_EQ(core::ConfigFile(program.config_path().string()).read_config_value("py1"), "");
 }
 

@@ -39,6 +39,17 @@ protected:
         return releases;
     }
 
+    // Builds vxlocal 3.1 into the index's folder; the wheel's path.
+    fs::path build_local_wheel() {
+        index().add_wheel({.name = "vxlocal", .version = "3.1", .summary = "local file"});
+        for (const auto& entry : fs::directory_iterator(index().wheel_dir())) {
+            if (entry.path().filename().string().starts_with("vxlocal-3.1")) {
+                return entry.path();
+            }
+        }
+        return {};
+    }
+
     std::unique_ptr<ProgramFixture> program_;
 };
 
@@ -77,18 +88,13 @@ TEST_F(ReleaseAndFileGui, a_release_picked_from_the_list_is_installed) {
     EXPECT_EQ(program().text_of("var"), "1.0");
     confirm_and_press(program(), "安装");
     ASSERT_TRUE(wait_for_reload(program())) << program().status(0);
-    EXPECT_EQ(program().prompter().confirmations.back(), "点击 [确认] 开始 安装 vxdemo 版本: 1.0");
+    EXPECT_EQ(program().prompter().confirmations.back(),
+              "点击 [确认] 开始 安装 vxdemo 版本: 1.0\n\npip 将安装:\n    vxdemo 1.0");
     EXPECT_EQ(program().py()->installed_version("vxdemo"), "1.0");
 }
 
 TEST_F(ReleaseAndFileGui, a_wheel_from_a_folder_with_shell_syntax_installs_and_runs_nothing_else) {
-    index().add_wheel({.name = "vxlocal", .version = "3.1", .summary = "local file"});
-    fs::path built;
-    for (const auto& entry : fs::directory_iterator(index().wheel_dir())) {
-        if (entry.path().filename().string().starts_with("vxlocal-3.1")) {
-            built = entry.path();
-        }
-    }
+    const fs::path built = build_local_wheel();
     ASSERT_FALSE(built.empty());
     // Every way a shell could read the folder as code would touch a canary in
     // the working directory of the command (the interpreter's folder).
@@ -105,8 +111,12 @@ TEST_F(ReleaseAndFileGui, a_wheel_from_a_folder_with_shell_syntax_installs_and_r
 
     ASSERT_EQ(program().prompter().file_dialogs.size(), 1u);
     EXPECT_EQ(program().prompter().file_dialogs[0].filter, packages::package_file_filter);
+    // pip's dry run of the file first, then the install with its sentences.
     EXPECT_EQ(program().prompter().confirmations.back(),
-              "点击 [确认] 开始 安装 " + built.filename().string() + " 文件: " + wheel);
+              "点击 [确认] 开始 安装 " + built.filename().string() + " 文件: " + wheel +
+                  "\n\npip 将安装:\n    vxlocal 3.1");
+    EXPECT_EQ(program().status(0), " 安装 " + built.filename().string() +
+                                       " 包 完成 , 重新 加载 [已安装] 包 完成 OK ...");
     for (const auto& [message, detail] : program().prompter().failures) {
         ADD_FAILURE() << message << "\n" << detail;
     }
@@ -119,15 +129,32 @@ TEST_F(ReleaseAndFileGui, a_wheel_from_a_folder_with_shell_syntax_installs_and_r
     EXPECT_TRUE(fs::exists(wheel));
 }
 
-TEST_F(ReleaseAndFileGui, a_cancelled_file_dialog_or_confirmation_installs_nothing) {
+TEST_F(ReleaseAndFileGui, a_cancelled_choice_or_a_file_pip_refuses_installs_nothing) {
+    const std::string status_before = program().status(0);
     ASSERT_TRUE(choose(program(), "从文件安装"));  // no file chosen
-    program().prompter().file_answers.push_back("/nonexistent/x-1.0-py3-none-any.whl");
+    EXPECT_TRUE(program().prompter().confirmations.empty());
+
+    // A real wheel, but the user says no after pip's dry run.
+    const fs::path wheel = build_local_wheel();
+    ASSERT_FALSE(wheel.empty());
+    program().prompter().file_answers.push_back(wheel.string());
     program().prompter().confirm_answers.push_back(false);
     ASSERT_TRUE(choose(program(), "从文件安装"));
-    EXPECT_EQ(program().prompter().file_dialogs.size(), 2u);
+    ASSERT_TRUE(wait_until([&] {
+        return program().prompter().confirmations.size() == 1 && program().unlocked();
+    }));
+    EXPECT_EQ(program().status(0), status_before);
+
+    // A file that is not there: pip's reason, nothing asked.
+    program().prompter().file_answers.push_back("/nonexistent/x-1.0-py3-none-any.whl");
+    ASSERT_TRUE(choose(program(), "从文件安装"));
+    ASSERT_TRUE(wait_until([&] {
+        return program().prompter().failures.size() == 1 && program().unlocked();
+    }));
     EXPECT_EQ(program().prompter().confirmations.size(), 1u);
-    EXPECT_TRUE(program().unlocked());
-    EXPECT_NE(program().status(0).find("完成 OK"), std::string::npos);
+    EXPECT_EQ(program().status(0), " [失败] 分析 安装 x-1.0-py3-none-any.whl 包 失败 ...");
+    EXPECT_EQ(program().prompter().file_dialogs.size(), 3u);
+    EXPECT_FALSE(program().py()->installed_version("vxlocal"));
 }
 
 }  // namespace
