@@ -58,8 +58,8 @@ void install_package_file(Context& context, const std::string& path) {
     const core::CommandResult result = command ? output.run(*command) : core::CommandResult{};
     output.stop_cancelling();
     context.pump.pump_wait(100);
-    const std::string outcome = report_operation(context, what, result, done_sentence(what),
-                                                 " " + what + " 完成");
+    const std::string outcome =
+        report_operation(context, what, result, done_sentence(what), " " + what + " 完成");
     view.clear_search_boxes();
     load_installed_packages(context, outcome);
 }

@@ -230,16 +230,16 @@ void MainController::preview_then_run(const std::string& what, const std::string
                                       std::function<packages::InstallPreview()> preview,
                                       std::function<void()> change) {
     begin_analysis(what);
-    workers_.start([this, what, sentence, preview = std::move(preview),
-                    change = std::move(change)]() mutable {
-        const packages::InstallPreview found = preview();
-        QMetaObject::invokeMethod(
-            this,
-            [this, what, sentence, found, change = std::move(change)] {
-                confirm_previewed(what, sentence, found, change);
-            },
-            Qt::QueuedConnection);
-    });
+    workers_.start(
+        [this, what, sentence, preview = std::move(preview), change = std::move(change)]() mutable {
+            const packages::InstallPreview found = preview();
+            QMetaObject::invokeMethod(
+                this,
+                [this, what, sentence, found, change = std::move(change)] {
+                    confirm_previewed(what, sentence, found, change);
+                },
+                Qt::QueuedConnection);
+        });
 }
 
 void MainController::confirm_previewed(const std::string& what, const std::string& sentence,

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+#include "chooser/new_environment.hpp"
 #include "core/app_state.hpp"
 #include "core/config_file.hpp"
 #include "core/event_pump.hpp"
@@ -20,7 +21,6 @@
 #include "packages/context.hpp"
 #include "packages/mirror_health.hpp"
 #include "packages/package_actions.hpp"
-#include "chooser/new_environment.hpp"
 #include "platform/single_instance.hpp"
 #include "platform/wake_signal.hpp"
 #include "ui/chooser_window.hpp"
@@ -115,7 +115,7 @@ private:
     platform::SingleInstanceLock instance_;
     QPointer<ChooserWindow> chooser_;
     std::unique_ptr<packages::MirrorProbe> mirror_probe_;
-    TypeAhead* type_ahead_ = nullptr;  // owned by the window
+    TypeAhead* type_ahead_ = nullptr;                         // owned by the window
     std::shared_ptr<std::vector<std::string>> chooser_rows_;  // the chooser's rows, in order
     bool shut_down_ = false;
     std::string status_before_analysis_;

@@ -12,6 +12,7 @@
 
 #include "core/config_file.hpp"
 #include "tests/support/program_fixture.hpp"
+#include "tests/support/user_actions.hpp"
 #include "ui/chooser_window.hpp"
 
 namespace vx::test {
@@ -20,8 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 
 ui::ChooserWindow* open_chooser(ProgramFixture& program) {
-    program.controller().window().popup_menu()->actions().back()->trigger();
-    return program.controller().chooser_window();
+    return choose(program, "选择Python目录") ? program.controller().chooser_window() : nullptr;
 }
 
 // Closes the chooser as its frame would, and waits until it is gone.

@@ -140,17 +140,15 @@ TEST_F(ReleaseAndFileGui, a_cancelled_choice_or_a_file_pip_refuses_installs_noth
     program().prompter().file_answers.push_back(wheel.string());
     program().prompter().confirm_answers.push_back(false);
     ASSERT_TRUE(choose(program(), "从文件安装"));
-    ASSERT_TRUE(wait_until([&] {
-        return program().prompter().confirmations.size() == 1 && program().unlocked();
-    }));
+    ASSERT_TRUE(wait_until(
+        [&] { return program().prompter().confirmations.size() == 1 && program().unlocked(); }));
     EXPECT_EQ(program().status(0), status_before);
 
     // A file that is not there: pip's reason, nothing asked.
     program().prompter().file_answers.push_back("/nonexistent/x-1.0-py3-none-any.whl");
     ASSERT_TRUE(choose(program(), "从文件安装"));
-    ASSERT_TRUE(wait_until([&] {
-        return program().prompter().failures.size() == 1 && program().unlocked();
-    }));
+    ASSERT_TRUE(wait_until(
+        [&] { return program().prompter().failures.size() == 1 && program().unlocked(); }));
     EXPECT_EQ(program().prompter().confirmations.size(), 1u);
     EXPECT_EQ(program().status(0), " [失败] 分析 安装 x-1.0-py3-none-any.whl 包 失败 ...");
     EXPECT_EQ(program().prompter().file_dialogs.size(), 3u);

@@ -75,6 +75,7 @@ TEST(KeyboardGui, a_locked_window_takes_no_keys_and_unlocking_gives_focus_back) 
     window.set_version_text("1.0");
     window.show_packages({{"alpha", "1.0"}, {"beta", "2.0"}});
     auto* version = child<QComboBox>(window, "var");
+    const Qt::FocusPolicy version_policy = version->focusPolicy();
     version->setFocus();
     ASSERT_TRUE(QTest::qWaitFor([&] { return version->hasFocus(); }));
 
@@ -97,7 +98,7 @@ TEST(KeyboardGui, a_locked_window_takes_no_keys_and_unlocking_gives_focus_back) 
     // No operation said where the user was: the search box.
     window.unlock_interface();
     EXPECT_EQ(window.focusWidget(), child<QWidget>(window, "n"));
-    EXPECT_EQ(version->focusPolicy(), Qt::StrongFocus);
+    EXPECT_EQ(version->focusPolicy(), version_policy);
 }
 
 TEST(KeyboardGui, arrows_move_in_the_list_and_enter_looks_the_row_up) {
