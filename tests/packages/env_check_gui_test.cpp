@@ -137,7 +137,19 @@ TEST(EnvCheckGui, a_cancel_during_the_core_upgrade_goes_on_to_load_the_list) {
         << program.text_of("输出内容");
     program.find<QPushButton>("取消")->click();
 
-    ASSERT_TRUE(program.wait_until_unlocked(std::chrono::minutes(3))) << program.status(0);
+    // The index's requests are taken at the unlock, before the background
+    // check for newer releases (which starts then) asks it about every package.
+    std::vector<std::string> requests;
+    ASSERT_TRUE(wait_until(
+        [&] {
+            if (!program.unlocked()) {
+                return false;
+            }
+            requests = index.requests();
+            return true;
+        },
+        std::chrono::minutes(3)))
+        << program.status(0);
     EXPECT_EQ(program.status(0), " 加载 [已安装] 包 完成 OK ...");
     EXPECT_FALSE(program.visible("输出"));
     EXPECT_EQ(*program.py()->installed_version("pip"), old_pip);
@@ -146,7 +158,6 @@ TEST(EnvCheckGui, a_cancel_during_the_core_upgrade_goes_on_to_load_the_list) {
     ASSERT_EQ(pip_rows.size(), 1);
     EXPECT_EQ(pip_rows.front()->text(1).toStdString(), old_pip);
     // The upgrades after the cancelled one are given up too.
-    const auto requests = index.requests();
     EXPECT_FALSE(std::any_of(requests.begin(), requests.end(), [](const std::string& r) {
         return r.find("/simple/setuptools/") != std::string::npos;
     }));
