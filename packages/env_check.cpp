@@ -2,6 +2,7 @@
 
 #include "core/operation_output.hpp"
 #include "core/startup.hpp"
+#include "packages/mirror.hpp"
 #include "packages/package_list.hpp"
 #include "packages/pip_config.hpp"
 #include "platform/files.hpp"
@@ -43,13 +44,7 @@ void seed_and_record_mirror(Context& context) {
     if (!seed_pip_config(address) || had_config || address.empty() || name.empty()) {
         return;
     }
-    const std::string shown = "[当前]" + name;
-    context.config.write_config_value("n0", shown);
-    context.config.write_config_value("y0", address);
-    context.state.current_mirror_name = shown;
-    context.state.current_mirror_url = address;
-    context.view.set_mirror_choice(shown);
-    context.view.set_status(StatusPane::mirror, "pip " + shown);
+    context.view.set_mirror_choice(record_current_mirror(context, name, address));
 }
 
 }  // namespace

@@ -5,6 +5,17 @@
 
 namespace vx::packages {
 
+std::string record_current_mirror(core::Context& context, const std::string& name,
+                                  const std::string& address) {
+    const std::string shown = "[当前]" + name;
+    context.config.write_config_value("n0", shown);
+    context.config.write_config_value("y0", address);
+    context.state.current_mirror_name = shown;
+    context.state.current_mirror_url = address;
+    context.view.set_status(core::StatusPane::mirror, "pip " + shown);
+    return shown;
+}
+
 void select_mirror(core::Context& context, core::Prompter& prompter, int number) {
     const std::string index = std::to_string(number);
     const std::string name = context.config.read_config_value("n" + index);
@@ -15,12 +26,7 @@ void select_mirror(core::Context& context, core::Prompter& prompter, int number)
         prompter.inform(std::string(invalid_mirror_message) + "\n" + address);
         return;
     }
-    const std::string shown = "[当前]" + name;
-    context.config.write_config_value("n0", shown);
-    context.config.write_config_value("y0", address);
-    context.state.current_mirror_name = shown;
-    context.state.current_mirror_url = address;
-    context.view.set_status(core::StatusPane::mirror, "pip " + shown);
+    record_current_mirror(context, name, address);
 
     const core::CommandResult result = context.runner.run(*command, context.state.py_dir);
     if (!result.succeeded()) {

@@ -18,17 +18,8 @@ namespace {
 const QColor pink(255, 128, 192);
 const QColor green(0, 128, 0);
 
-class PackageActionsGui : public IndexSuite<> {
+class PackageActionsGui : public IndexProgramSuite<> {
 protected:
-    void SetUp() override {
-        program_ = std::make_unique<ProgramFixture>(ProgramOptions{
-            .config = "[com]\ninfo_host=" + index().host() + "\n", .pip = index().pip_settings()});
-        ASSERT_EQ(program_->start(), core::StartupOutcome::ready);
-        ASSERT_TRUE(program_->wait_until_unlocked());
-    }
-
-    ProgramFixture& program() { return *program_; }
-
     // Clicks a panel button, answering its confirmation, and waits for the reload.
     void click_and_confirm(const char* button, bool answer = true) {
         program().prompter().confirm_answers.push_back(answer);
@@ -49,8 +40,6 @@ protected:
     static std::string first_line(const std::string& text) {
         return text.substr(0, text.find('\n'));
     }
-
-    std::unique_ptr<ProgramFixture> program_;
 };
 
 // What a screen reader reads for a label: the name its accessible interface gives.

@@ -19,16 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ReleaseAndFileGui : public IndexSuite<> {
+class ReleaseAndFileGui : public IndexProgramSuite<> {
 protected:
-    void SetUp() override {
-        program_ = std::make_unique<ProgramFixture>(ProgramOptions{
-            .config = "[com]\ninfo_host=" + index().host() + "\n", .pip = index().pip_settings()});
-        ASSERT_EQ(program_->start(), core::StartupOutcome::ready);
-        ASSERT_TRUE(program_->wait_until_unlocked());
-    }
-
-    ProgramFixture& program() { return *program_; }
     QComboBox* version_box() { return program().find<QComboBox>("var"); }
 
     std::vector<std::string> offered_releases() {
@@ -49,8 +41,6 @@ protected:
         }
         return {};
     }
-
-    std::unique_ptr<ProgramFixture> program_;
 };
 
 TEST_F(ReleaseAndFileGui, the_version_box_lists_every_release_in_pips_order_newest_chosen) {

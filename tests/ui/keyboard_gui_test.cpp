@@ -2,11 +2,13 @@
 // a locked window that takes no keys, the list's Enter and the chooser's keys.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTest>
 
+#include "tests/support/find_child.hpp"
 #include "tests/support/package_index.hpp"
 #include "tests/support/program_fixture.hpp"
 #include "ui/chooser_window.hpp"
@@ -14,13 +16,6 @@
 
 namespace vx::test {
 namespace {
-
-template <typename Widget>
-Widget* child(QWidget& parent, const char* name) {
-    auto* widget = parent.findChild<Widget*>(QString::fromUtf8(name));
-    EXPECT_NE(widget, nullptr) << name;
-    return widget;
-}
 
 struct ShownWindow {
     ui::MainWindow window;

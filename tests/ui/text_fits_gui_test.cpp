@@ -12,19 +12,13 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include "tests/support/find_child.hpp"
 #include "ui/chooser_window.hpp"
 #include "ui/elided_label.hpp"
 #include "ui/main_window.hpp"
 
 namespace vx::test {
 namespace {
-
-template <typename Widget>
-Widget* child(QWidget& parent, const char* name) {
-    auto* widget = parent.findChild<Widget*>(QString::fromUtf8(name));
-    EXPECT_NE(widget, nullptr) << name;
-    return widget;
-}
 
 const std::string long_name_a = "vx-an-extremely-long-package-name-for-testing-the-list-alpha";
 const std::string long_name_b = "vx-an-extremely-long-package-name-for-testing-the-list-omega";

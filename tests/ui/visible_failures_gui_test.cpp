@@ -3,33 +3,17 @@
 // index does not know, the seeded mirror, the empty version, the empty filter.
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <QTest>
 
 #include "core/config_file.hpp"
 #include "info/package_lookup.hpp"
 #include "packages/operation_messages.hpp"
+#include "tests/support/local_http.hpp"
 #include "tests/support/package_index.hpp"
 #include "tests/support/program_fixture.hpp"
 
 namespace vx::test {
 namespace {
-
-// A loopback port that nothing listens on: bound, then closed again.
-int closed_port() {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    bind(fd, reinterpret_cast<sockaddr*>(&address), size);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-    close(fd);
-    return ntohs(address.sin_port);
-}
 
 class VisibleFailuresGui : public ::testing::Test {
 protected:
@@ -61,7 +45,7 @@ protected:
 PackageIndex* VisibleFailuresGui::index_ = nullptr;
 
 TEST_F(VisibleFailuresGui, an_index_that_cannot_be_reached_is_reported_as_a_failure) {
-    start("[com]\ninfo_host=127.0.0.1:" + std::to_string(closed_port()) + "\n");
+    start("[com]\ninfo_host=127.0.0.1:" + std::to_string(closed_loopback_port()) + "\n");
     search("vxdemo");
     EXPECT_EQ(program().status(0), " [失败] 获取 vxdemo 信息 失败 ...");
     EXPECT_TRUE(program().text_of("minfo").starts_with("[失败] 无法获取 包信息: 包索引 无法连接"))
