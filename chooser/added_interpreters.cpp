@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/files.hpp"
+#include "platform/paths.hpp"
 #include "text/text.hpp"
 
 namespace vx::chooser {
@@ -20,11 +21,6 @@ void write_list(const core::ConfigFile& config, const std::vector<std::string>& 
     for (std::size_t i = 0; i < std::max(paths.size(), old_count); ++i) {
         config.write_config_value(key_of(i), i < paths.size() ? paths[i] : std::string());
     }
-}
-
-std::string parent_folder(std::string_view path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash));
 }
 
 }  // namespace
@@ -69,8 +65,8 @@ std::vector<std::string> rows_with_added(std::vector<std::string> rows,
 }
 
 InterpreterKind kind_of(std::string_view interpreter) {
-    const std::string bin = parent_folder(interpreter);
-    if (!bin.empty() && platform::path_exists(parent_folder(bin) + "/pyvenv.cfg")) {
+    const std::string bin = platform::parent_folder(interpreter);
+    if (!bin.empty() && platform::path_exists(platform::parent_folder(bin) + "/pyvenv.cfg")) {
         return InterpreterKind::virtual_environment;
     }
     if (bin == "/usr/bin" || bin == "/bin") {

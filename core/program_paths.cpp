@@ -64,4 +64,8 @@ bool seed_user_config(const ProgramPaths& paths) {
                                            seed_config_text(shipped.value_or("[com]\n")));
 }
 
+std::string file_dialog_folder(const ProgramPaths& paths) {
+    return paths.per_user ? platform::home_dir() : paths.run_dir;
+}
+
 }  // namespace vx::core

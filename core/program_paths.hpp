@@ -24,4 +24,8 @@ std::string seed_config_text(std::string_view shipped);
 // made; the program then runs on defaults, as with a missing Config.ini.
 bool seed_user_config(const ProgramPaths& paths);
 
+// Where the file dialogs open: the user's home for an installed copy (its
+// folder is no place for the user's files), else the program's folder.
+std::string file_dialog_folder(const ProgramPaths& paths);
+
 }  // namespace vx::core

@@ -3,39 +3,29 @@
 #include <mutex>
 
 #include "core/operation_output.hpp"
+#include "core/program_paths.hpp"
 #include "packages/operation_messages.hpp"
 #include "packages/package_list.hpp"
 #include "packages/package_names.hpp"
 #include "platform/paths.hpp"
 
 namespace vx::packages {
-namespace {
-
-std::string file_name_of(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-}  // namespace
-
 std::optional<std::string> ask_for_package_file(Context& context, core::Prompter& prompter) {
     core::FileDialogSettings settings;
     settings.kind = core::FileDialogSettings::Kind::open;
     settings.title = "从文件安装";
-    // An installed copy's folder is no place for the user's downloads.
-    settings.initial_folder =
-        context.state.per_user() ? platform::home_dir() : context.state.run_dir();
+    settings.initial_folder = core::file_dialog_folder(context.state.paths());
     settings.initial_name.clear();
     settings.filter = std::string(package_file_filter);
     return prompter.choose_file(settings);
 }
 
 std::string install_file_prompt(const std::string& path) {
-    return "点击 [确认] 开始 安装 " + file_name_of(path) + " 文件: " + path;
+    return "点击 [确认] 开始 安装 " + platform::base_name(path) + " 文件: " + path;
 }
 
 std::string file_install_what(const std::string& path) {
-    return "安装 " + file_name_of(path) + " 包";
+    return "安装 " + platform::base_name(path) + " 包";
 }
 
 InstallPreview preview_package_file(Context& context, const std::string& path) {

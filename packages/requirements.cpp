@@ -1,6 +1,7 @@
 #include "packages/requirements.hpp"
 
 #include "core/operation_output.hpp"
+#include "core/program_paths.hpp"
 #include "core/terminal_text.hpp"
 #include "packages/env_check.hpp"
 #include "packages/operation_messages.hpp"
@@ -8,7 +9,6 @@
 #include "packages/package_names.hpp"
 #include "packages/pip_preview.hpp"
 #include "platform/files.hpp"
-#include "platform/paths.hpp"
 
 #include <functional>
 
@@ -20,9 +20,7 @@ std::optional<std::string> ask_for_file(Context& context, core::Prompter& prompt
     core::FileDialogSettings settings;
     settings.kind = kind;
     settings.title = title;
-    // An installed copy's folder is no place for the user's files.
-    settings.initial_folder =
-        context.state.per_user() ? platform::home_dir() : context.state.run_dir();
+    settings.initial_folder = core::file_dialog_folder(context.state.paths());
     return prompter.choose_file(settings);
 }
 

@@ -2,6 +2,7 @@
 // Where things are on this system: the program's own folder and the per-user
 // folders that pip and the single-instance lock use.
 #include <string>
+#include <string_view>
 
 namespace vx::platform {
 
@@ -26,5 +27,11 @@ std::string user_cache_dir();
 
 // $XDG_RUNTIME_DIR when it is a usable folder, else $TMPDIR or /tmp.
 std::string runtime_dir();
+
+// What follows the last "/" of path (all of it when there is none).
+std::string base_name(std::string_view path);
+
+// What comes before the last "/" of path; empty when there is none.
+std::string parent_folder(std::string_view path);
 
 }  // namespace vx::platform

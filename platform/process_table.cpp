@@ -1,6 +1,7 @@
 #include "platform/process_table.hpp"
 
 #include "platform/child_process.hpp"
+#include "platform/paths.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -41,11 +42,6 @@ std::optional<std::string> read_small_file(const std::string& path) {
     }
     close(fd);
     return content;
-}
-
-std::string base_name(std::string_view path) {
-    std::size_t slash = path.rfind('/');
-    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
 void add_name(std::vector<std::string>& names, std::string name) {
