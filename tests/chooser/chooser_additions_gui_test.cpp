@@ -48,6 +48,15 @@ std::string column(ui::ChooserWindow* chooser, int row, int col) {
     return list_of(chooser)->topLevelItem(row)->text(col).toStdString();
 }
 
+// Selects the row of path, as a click would; its number, -1 when not listed.
+int select_row_of(ui::ChooserWindow* chooser, const std::string& path) {
+    const int row = row_of(chooser, path);
+    if (row >= 0) {
+        list_of(chooser)->setCurrentItem(list_of(chooser)->topLevelItem(row));
+    }
+    return row;
+}
+
 QPushButton* button(ui::ChooserWindow* chooser, const char* name) {
     return chooser->findChild<QPushButton*>(QString::fromUtf8(name));
 }
@@ -64,10 +73,9 @@ TEST(ChooserAdditionsGui, a_new_environment_from_the_system_python_is_listed_cho
     EXPECT_TRUE(column(chooser, 0, 1).starts_with("Python 3.")) << column(chooser, 0, 1);
 
     // Base: the system's python3, selected in the list.
-    const int system_row = row_of(chooser, "/usr/bin/python3");
+    const int system_row = select_row_of(chooser, "/usr/bin/python3");
     ASSERT_GE(system_row, 0);
     EXPECT_EQ(column(chooser, system_row, 2), "系统");
-    list_of(chooser)->setCurrentItem(list_of(chooser)->topLevelItem(system_row));
     program.prompter().environment_answers.push_back(
         core::NewEnvironmentAnswer{places.str(), "work env"});
     button(chooser, "新建环境")->click();
@@ -139,9 +147,7 @@ TEST(ChooserAdditionsGui, a_cancelled_creation_leaves_nothing_and_no_row) {
     ui::ChooserWindow* chooser = open_chooser(program);
     ASSERT_NE(chooser, nullptr);
     const int rows = list_of(chooser)->topLevelItemCount();
-    const int system_row = row_of(chooser, "/usr/bin/python3");
-    ASSERT_GE(system_row, 0);
-    list_of(chooser)->setCurrentItem(list_of(chooser)->topLevelItem(system_row));
+    ASSERT_GE(select_row_of(chooser, "/usr/bin/python3"), 0);
     program.prompter().environment_answers.push_back(
         core::NewEnvironmentAnswer{places.str(), "halfway"});
     const fs::path folder = places.path() / "halfway";
